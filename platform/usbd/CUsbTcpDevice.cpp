@@ -1,0 +1,33 @@
+#include "usbd/CUsbTcpDevice.h"
+
+#include <cerrno>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wce {
+
+CUsbTcpDevice::CUsbTcpDevice(int fd) : CUsbDevice(AdbPhoneSpec()), m_fd(fd) {}
+
+CUsbTcpDevice::~CUsbTcpDevice() {
+  if (m_fd >= 0) close(m_fd);
+}
+
+void CUsbTcpDevice::Shutdown() { shutdown(m_fd, SHUT_RDWR); }
+
+DWORD CUsbTcpDevice::SendOut(BYTE, const BYTE* data, DWORD length, DWORD* error) {
+  std::lock_guard<std::mutex> lock(m_sendLock);
+  DWORD sent = 0;
+  while (sent < length) {
+    const ssize_t n = send(m_fd, data + sent, length - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *error = USB_DEVICE_NOT_RESPONDING_ERROR;
+      return sent;
+    }
+    sent += static_cast<DWORD>(n);
+  }
+  *error = USB_NO_ERROR;
+  return sent;
+}
+
+}  // namespace wce
