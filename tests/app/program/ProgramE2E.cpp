@@ -16,31 +16,31 @@ bool ParseLayer(const std::string& line, SLayer* out) {
       R"re(^((?:  )*)(\d+) (\S+) (\S+) (-?\d+),(-?\d+),(-?\d+),(-?\d+)(?: "(.*)")?$)re");
   std::smatch m;
   if (!std::regex_match(line, m, kLine)) return false;
-  out->depth = m[1].length() / 2;
-  out->id = std::atoi(m[2].str().c_str());
-  out->name = m[3];
-  out->className = m[4];
-  out->left = std::atoi(m[5].str().c_str());
-  out->top = std::atoi(m[6].str().c_str());
-  out->right = std::atoi(m[7].str().c_str());
-  out->bottom = std::atoi(m[8].str().c_str());
-  out->hasText = m[9].matched;
-  out->text = m[9];
+  out->m_nDepth = m[1].length() / 2;
+  out->m_nId = std::atoi(m[2].str().c_str());
+  out->m_strName = m[3];
+  out->m_strClassName = m[4];
+  out->m_nLeft = std::atoi(m[5].str().c_str());
+  out->m_nTop = std::atoi(m[6].str().c_str());
+  out->m_nRight = std::atoi(m[7].str().c_str());
+  out->m_nBottom = std::atoi(m[8].str().c_str());
+  out->m_bHasText = m[9].matched;
+  out->m_strText = m[9];
   return true;
 }
 
 const SLayer* SLayers::Find(const std::string& name) const {
-  for (const SLayer& l : layers) {
-    if (l.name == name) return &l;
+  for (const SLayer& l : m_Layers) {
+    if (l.m_strName == name) return &l;
   }
   return nullptr;
 }
 
 const SLayer* SLayers::FindIn(const std::string& parent, const std::string& name) const {
-  for (size_t i = 0; i < layers.size(); ++i) {
-    if (layers[i].name != parent) continue;
-    for (size_t j = i + 1; j < layers.size() && layers[j].depth > layers[i].depth; ++j) {
-      if (layers[j].name == name) return &layers[j];
+  for (size_t i = 0; i < m_Layers.size(); ++i) {
+    if (m_Layers[i].m_strName != parent) continue;
+    for (size_t j = i + 1; j < m_Layers.size() && m_Layers[j].m_nDepth > m_Layers[i].m_nDepth; ++j) {
+      if (m_Layers[j].m_strName == name) return &m_Layers[j];
     }
     return nullptr;
   }
@@ -49,8 +49,8 @@ const SLayer* SLayers::FindIn(const std::string& parent, const std::string& name
 
 std::vector<std::string> SLayers::Dialogs() const {
   std::vector<std::string> out;
-  for (const SLayer& l : layers) {
-    if (l.depth == 0) out.push_back(l.className);
+  for (const SLayer& l : m_Layers) {
+    if (l.m_nDepth == 0) out.push_back(l.m_strClassName);
   }
   return out;
 }
@@ -67,38 +67,38 @@ void CopyProgramFiles(const fs::path& dir) {
 
 void ProgramE2E::SetUp() {
   ASSERT_NO_FATAL_FAILURE(EngineE2E::SetUp());
-  CopyProgramFiles(m_dir);
-  m_program = CECORVANE_PATH;
-  m_engineErr = m_root / "CECorvane.err";
+  CopyProgramFiles(m_Dir);
+  m_strProgram = CECORVANE_PATH;
+  m_EngineErr = m_Root / "CECorvane.err";
 }
 
 void ProgramE2E::StartEngine(const std::vector<std::string>& options) {
-  std::vector<std::string> args = {m_program, "--dir", m_dir.string()};
+  std::vector<std::string> args = {m_strProgram, "--dir", m_Dir.string()};
   args.insert(args.end(), options.begin(), options.end());
-  std::vector<std::string> env = {"CORVANE_ROOT=" + m_dir.string()};
+  std::vector<std::string> env = {"CORVANE_ROOT=" + m_Dir.string()};
   // Without a phone started the program waits for one that never comes.
-  if (m_port != 0) env.push_back("CORVANE_PHONE=tcp:127.0.0.1:" + std::to_string(m_port));
-  if (m_sharedBus) env.push_back("CORVANE_BUS=shared");
-  if (m_logTicks) env.push_back("CORVANE_LOG_TICKS=1");
-  ASSERT_TRUE(m_engine.Start(args, env, m_engineErr.string()));
+  if (m_nPort != 0) env.push_back("CORVANE_PHONE=tcp:127.0.0.1:" + std::to_string(m_nPort));
+  if (m_bSharedBus) env.push_back("CORVANE_BUS=shared");
+  if (m_bLogTicks) env.push_back("CORVANE_LOG_TICKS=1");
+  ASSERT_TRUE(m_Engine.Start(args, env, m_EngineErr.string()));
   SLayers screen;
   ASSERT_TRUE(Layers(&screen)) << "the program's screen did not answer";
 }
 
 bool ProgramE2E::Layers(SLayers* out, int ms) {
   const size_t asked = Count("end");
-  const size_t first = m_lines.size();
+  const size_t first = m_Lines.size();
   if (!Send("layers") || !ReadUntilCount("end", asked + 1, ms)) return false;
   // The answer is written as one block; message lines may come before it, never inside it.
-  size_t last = m_lines.size() - 1;
-  while (m_lines[last] != "end") --last;
+  size_t last = m_Lines.size() - 1;
+  while (m_Lines[last] != "end") --last;
   size_t begin = last;
   SLayer layer;
-  while (begin > first && ParseLayer(m_lines[begin - 1], &layer)) --begin;
-  out->layers.clear();
+  while (begin > first && ParseLayer(m_Lines[begin - 1], &layer)) --begin;
+  out->m_Layers.clear();
   for (size_t i = begin; i < last; ++i) {
-    ParseLayer(m_lines[i], &layer);
-    out->layers.push_back(layer);
+    ParseLayer(m_Lines[i], &layer);
+    out->m_Layers.push_back(layer);
   }
   return true;
 }
@@ -118,7 +118,7 @@ bool ProgramE2E::WaitForLayers(const std::function<bool(const SLayers&)>& done, 
 }
 
 bool ProgramE2E::Screen(const std::string& name, SScreen* out, int ms) {
-  const fs::path file = m_root / name;
+  const fs::path file = m_Root / name;
   const std::string answer = "screen " + file.string();
   const size_t written = Count(answer);
   return Send(answer) && ReadUntilCount(answer, written + 1, ms) && ReadBmpFile(file, out);
@@ -141,7 +141,7 @@ int ProgramE2E::Post(const std::vector<std::string>& args, int ms) {
   std::vector<std::string> argv = {CORVANE_POST_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
   Child post;
-  if (!post.Start(argv, {"CORVANE_ROOT=" + m_dir.string(), "CORVANE_BUS=shared"})) return -1;
+  if (!post.Start(argv, {"CORVANE_ROOT=" + m_Dir.string(), "CORVANE_BUS=shared"})) return -1;
   return post.Wait(ms);
 }
 
@@ -158,7 +158,7 @@ void ProgramE2E::SecondStart(const std::vector<std::string>& args, const std::ve
 }
 
 bool ProgramE2E::RootWindowShown() const {
-  std::istringstream windows(ReadText(m_dir / "bus" / "windows" / std::to_string(m_engine.Pid())));
+  std::istringstream windows(ReadText(m_Dir / "bus" / "windows" / std::to_string(m_Engine.Pid())));
   std::string line;
   while (std::getline(windows, line)) {
     if (line.find("\tWND_CORVANE") != std::string::npos) return line.find("\t1\t") != std::string::npos;
