@@ -123,6 +123,12 @@ std::vector<uint8_t> UnescapeBytes(const std::string& text, bool* truncated);
 
 int MsLeft(Clock::time_point end);
 
+// phonesim's picture `jpeg` decoded independently as the surface holds it: 32-bit BGRX, rows
+// bottom-up, fast upsampling and the head unit's DCT flags.
+bool DecodeAsSurface(const std::vector<uint8_t>& jpeg, int width, int height, std::vector<uint8_t>* bits);
+// The number of BGR bytes that differ (the fourth byte of a pixel is not colour).
+size_t ColourDifferences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
 // The configuration in the program's directory with the customer notify switch on: other
 // programs' requests (pause, hard keys, module control, OK) act.
 void WriteNotifyConfig(const std::filesystem::path& dir);
@@ -181,6 +187,13 @@ class EngineE2E : public ::testing::Test {
   SPhoneLog Log() const;
   bool WaitForLog(const std::function<bool(const SPhoneLog&)>& done, int ms, SPhoneLog* last = nullptr) const;
   bool WaitForLogText(const std::string& text, int ms) const;
+
+  // The picture surface: "dump FILE" under `name` in the root, read back as 32-bit BGRX rows
+  // (bottom-up, as the surface holds them); false unless an 800 x 480 dump came within 5 s.
+  bool DumpSurface(const std::string& name, std::vector<uint8_t>* bits);
+  // Dumps the surface until it shows one of the pictures the phone sent after `us` (its record's
+  // time) or ms passed; that picture in *shown.
+  bool SurfaceShowsAPictureSentAfter(int64_t us, int ms, SPicture* shown = nullptr);
 
   // Starts both and waits for progress 100 and the first shown picture.
   void Connect(const std::vector<std::string>& phoneOptions = {},

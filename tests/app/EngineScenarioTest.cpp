@@ -3,16 +3,13 @@
 // command header = length (2 bytes, big-endian), 2 reserved zero bytes, type (4 bytes, big-endian);
 // payloads are plain Protocol Buffers encodings with the fields in number order.
 #include "tests/app/EngineE2E.h"
-#include "tests/support/BmpFile.h"
 
 #include "phonesim/app/CPictureSource.h"
 
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -87,58 +84,8 @@ const SAppRx* First(const SPhoneLog& log, uint32_t type) {
 
 using e2e::WriteNotifyConfig;
 
-// ---- the surface ----
-
-// The 32-bit pixels of a BMP file written by the engine (rows as stored, bottom-up).
-bool ReadBmp(const fs::path& path, int* width, int* height, Bytes* bits) {
-  SBmpFile bmp;
-  if (!ReadBmpFile(path, &bmp) || bmp.bpp != 32 || bmp.topDown) return false;
-  *width = bmp.width;
-  *height = bmp.height;
-  bits->assign(bmp.rows.begin(), bmp.rows.end());
-  return true;
-}
-
-// An independent decode, with the decoder settings the surface is defined by: BGRX, bottom-up rows,
-// fast upsampling and the DCT flags of the head unit.
-bool Decode(const Bytes& jpeg, int width, int height, Bytes* bits) {
-  tjhandle h = tjInitDecompress();
-  if (!h) return false;
-  bits->assign(static_cast<size_t>(width) * height * 4, 0);
-  int flags = TJFLAG_BOTTOMUP | TJFLAG_FASTUPSAMPLE | TJFLAG_NOREALLOC | TJFLAG_FASTDCT | TJFLAG_ACCURATEDCT;
-  int r = tjDecompress2(h, jpeg.data(), static_cast<unsigned long>(jpeg.size()), bits->data(), width, 0,
-                        height, TJPF_BGRX, flags);
-  tjDestroy(h);
-  return r == 0;
-}
-
-// The number of BGR bytes that differ (the fourth byte of a pixel is not colour).
-size_t ColourDifferences(const Bytes& a, const Bytes& b) {
-  if (a.size() != b.size()) return a.size() + b.size();
-  size_t n = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (i % 4 != 3 && a[i] != b[i]) ++n;
-  }
-  return n;
-}
-
 class EngineScenario : public EngineE2E {
  protected:
-  // Dumps the surface and returns its pixels.
-  bool DumpSurface(const std::string& name, Bytes* bits) {
-    fs::path file = m_Root / name;
-    // A file of an earlier dump under the same name would be read in place of this one.
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    if (!m_Engine.Write("dump " + file.string() + "\n")) return false;
-    const auto end = e2e::Clock::now() + std::chrono::seconds(5);
-    int w = 0, h = 0;
-    while (e2e::MsLeft(end) > 0) {
-      usleep(50000);
-      if (fs::exists(file) && ReadBmp(file, &w, &h, bits)) return w == 800 && h == 480;
-    }
-    return false;
-  }
   // Pictures stop (the encoder pause, a host message that acts with the notify switch on). The
   // phone's pictures are all recorded once a heartbeat went out after it received the pause: it
   // writes a picture and then a heartbeat in turn, and no picture once paused. True once the last
@@ -169,46 +116,18 @@ class EngineScenario : public EngineE2E {
     ASSERT_TRUE(source.Picture(last.m_nFrame, 800, 480, &jpeg));
     ASSERT_EQ(jpeg.size(), last.m_nSize) << "the picture could not be made again";
     Bytes expected, surface;
-    ASSERT_TRUE(Decode(jpeg, 800, 480, &expected));
+    ASSERT_TRUE(e2e::DecodeAsSurface(jpeg, 800, 480, &expected));
     size_t differences = SIZE_MAX;
     const auto end = e2e::Clock::now() + std::chrono::seconds(20);
     for (int n = 0; differences != 0 && e2e::MsLeft(end) > 0; ++n) {
       ASSERT_TRUE(DumpSurface("surface" + std::to_string(n) + ".bmp", &surface));
-      differences = ColourDifferences(surface, expected);
+      differences = e2e::ColourDifferences(surface, expected);
     }
     EXPECT_EQ(differences, 0u) << "frame " << last.m_nFrame;
   }
-  // The surface comes to show one of the pictures the phone sent after `us` (its record's time),
-  // whichever: the pictures go on while the surface is dumped. The picture a dump shows went out
-  // before the dump, but the phone records a picture a moment after sending it, so each dump is
-  // compared with the newest pictures once the record holds one more picture than before it.
   void ExpectSurfaceShowsAPictureSentAfter(int64_t us) {
-    const size_t kNewest = 30;  // more than go out while one dump is taken on a loaded machine
-    phonesim::CPictureSource source;
-    std::map<uint32_t, Bytes> decoded;
-    Bytes surface;
-    size_t compared = 0;
-    const auto end = e2e::Clock::now() + std::chrono::seconds(20);
-    for (int n = 0; e2e::MsLeft(end) > 0; ++n) {
-      const size_t before = Log().m_Pictures.size();
-      ASSERT_TRUE(DumpSurface("after" + std::to_string(n) + ".bmp", &surface));
-      SPhoneLog log;
-      WaitForLog([&](const SPhoneLog& l) { return l.m_Pictures.size() > before; }, 5000, &log);
-      const std::vector<e2e::SPicture>& pictures = log.m_Pictures;
-      for (size_t i = pictures.size() > kNewest ? pictures.size() - kNewest : 0; i < pictures.size(); ++i) {
-        const e2e::SPicture& p = pictures[i];
-        if (p.m_nUs <= us) continue;
-        if (decoded.count(p.m_nFrame) == 0) {
-          Bytes jpeg;
-          ASSERT_TRUE(source.Picture(p.m_nFrame, 800, 480, &jpeg));
-          ASSERT_TRUE(Decode(jpeg, 800, 480, &decoded[p.m_nFrame]));
-        }
-        ++compared;
-        if (ColourDifferences(surface, decoded[p.m_nFrame]) == 0) return;
-      }
-    }
-    ADD_FAILURE() << "no dump of the surface showed a picture sent after " << us << " (" << compared
-                  << " comparisons)";
+    EXPECT_TRUE(SurfaceShowsAPictureSentAfter(us, 20000))
+        << "no dump of the surface showed a picture sent after " << us;
   }
 };
 
