@@ -53,6 +53,8 @@ CorvaneCommand::CorvaneCommand()
     : m_hTargetWnd(HWND_BROADCAST),
       m_Reader(CORVANE_CHANNEL_CMD, Corvane_Adb_TcpRead_CMD, CPackageReader::kCommandFrame, kInitialSize,
                kMaxRevLen, {"Command", "Command", true}) {
+  // Phones send commands of their own family, and none longer than the head unit takes.
+  m_Reader.SetStepRule(0x0001, kMaxRevLen);
   // Until the phone's encoder reports, the phone is taken to send the screen's size.
   if (g_nVideoWidth <= 0 || g_nVideoHeight <= 0) ResetPhoneVideoState();
 }

@@ -40,7 +40,10 @@ void CorvaneMedia::DestroyInstance() {
 
 CorvaneMedia::CorvaneMedia()
     : m_Reader(CORVANE_CHANNEL_MEDIA, Corvane_Adb_TcpRead_Media, CPackageReader::kStreamFrame, kInitialSize,
-               kMaxRevLen, {"Media", "Media", true}, IsMediaType) {}
+               kMaxRevLen, {"Media", "Media", true}, IsMediaType) {
+  // A refused type is resynchronised by CorrectChnlData; a length beyond the buffer by the reader.
+  m_Reader.SetStepRule(0, kMaxRevLen);
+}
 
 void CorvaneMedia::Reset() {
   m_Reader.Reset();

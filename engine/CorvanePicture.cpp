@@ -53,6 +53,8 @@ CorvanePicture::CorvanePicture()
     : m_hTargetWnd(HWND_BROADCAST),
       m_Reader(CORVANE_CHANNEL_VIDEO, Corvane_Adb_TcpRead_Video, CPackageReader::kStreamFrame, kInitialSize,
                kMaxRevLen, {"Video", "Video", true}) {
+  // The link itself refuses reads above 6 MiB: a longer package is no picture of a phone in step.
+  m_Reader.SetStepRule(0x0002, kFrameBound, IsVideoType);
   VideoSeen() = false;
 }
 
@@ -92,9 +94,13 @@ int CorvanePicture::ReadStep() {
   const CorvaneChannel& channel = m_Reader.Channel();
   uint32_t buffered = channel.Buffered();
   if (buffered != 0) VideoSeen() = true;
-  // The rest of a package that could not be held comes first.
+  // The rest of a package that could not be held comes first, then the step of a lost stream.
   if (m_Reader.SkipRemaining() > 0) {
     if (!m_Reader.ContinueSkip()) return 0;
+    buffered = channel.Buffered();
+  }
+  if (m_Reader.IsOutOfStep()) {
+    if (!m_Reader.FindStep()) return 0;
     buffered = channel.Buffered();
   }
 
@@ -118,12 +124,24 @@ int CorvanePicture::ReadStep() {
         break;
       }
       if (!IsVideoType(m_Reader.Type())) {
+        if (m_Reader.InStep()) {
+          // A package of the video family that this head unit does not know: read past whole,
+          // so that the header after it is read at its place.
+          if (!m_Reader.Skip(m_Reader.Length())) break;
+          continue;
+        }
         // Not a video header: the stream is out of step. The header is dropped and the step ends
-        // without showing anything, a picture read before it included; the next step reads the
-        // following 12 bytes as a header.
-        m_Reader.DropHeader();
+        // without showing anything, a picture read before it included; the next step looks for
+        // the next header, byte by byte, instead of taking the following 12 bytes for one.
+        m_Reader.LoseStep();
         return 0;
       }
+    }
+    if (!m_Reader.InStep()) {
+      // A length no phone in step sends (2^31 - 1, or a negative number read as unsigned): reading
+      // past it would swallow every later picture.
+      m_Reader.LoseStep();
+      return 0;
     }
     const uint32_t length = m_Reader.Length();
     if (m_Reader.Type() == MSG_VIDEO_HEARTBEAT || length == 0) {
@@ -178,7 +196,11 @@ int CorvanePicture::FlushData() {
     if (!IsVideoType(m_Reader.Type())) {
       EngineLog("!!!!!!!  VIDEO FlushData CorrectChnlData   type=0x%x  packageDataSize=%d   \n",
                 m_Reader.Type(), m_Reader.Length());
-      m_Reader.DropHeader();
+      m_Reader.LoseStep();
+      return 1;
+    }
+    if (!m_Reader.InStep()) {
+      m_Reader.LoseStep();
       return 1;
     }
     // A package not yet complete stays pending: the next read step takes it as a picture.

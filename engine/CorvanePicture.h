@@ -18,6 +18,8 @@ class CorvanePicture {
   static constexpr uint32_t kInitialSize = 409600;
   static constexpr uint32_t kMaxRevLen = 614400;
   static constexpr uint32_t kBacklogLimit = 0x40000;
+  // The longest package a phone in step sends on the video channel (the link's own read limit).
+  static constexpr uint32_t kFrameBound = 6291456;
   static constexpr int kFlushMaxPackages = 120;
 
   static CorvanePicture* GetInstance();

@@ -37,7 +37,9 @@ void CorvaneTts::DestroyInstance() {
 
 CorvaneTts::CorvaneTts()
     : m_Reader(CORVANE_CHANNEL_TTS, Corvane_Adb_TcpRead_TTS, CPackageReader::kStreamFrame, kInitialSize,
-               kMaxRevLen, {"TTS", "TTS", true}, IsTtsType) {}
+               kMaxRevLen, {"TTS", "TTS", true}, IsTtsType) {
+  m_Reader.SetStepRule(0, kMaxRevLen);
+}
 
 void CorvaneTts::Reset() {
   m_Reader.Reset();
@@ -52,6 +54,8 @@ int CorvaneTts::receivePackageData() {
     EngineLog("!!!!!!!  TTS_CHANNEL  CorrectChnlData   type=0x%x  packageDataSize=%d   \n", m_Reader.Type(),
               m_Reader.Length());
     EngineLog("!!!!!!! CorrectChnlData: %d \n", 0);
+    // Reading the next 12 bytes as a header would take the refused package's payload for one.
+    m_Reader.LoseStep();
     m_bSecondFlag = false;
     return 0;
   }

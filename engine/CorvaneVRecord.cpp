@@ -37,7 +37,10 @@ void CorvaneVRecord::DestroyInstance() {
 
 CorvaneVRecord::CorvaneVRecord()
     : m_Reader(CORVANE_CHANNEL_VR, Corvane_Adb_TcpRead_VR, CPackageReader::kStreamFrame, kInitialSize,
-               kMaxRevLen, {"VR", "Voice Recode", false}) {}
+               kMaxRevLen, {"VR", "Voice Recode", false}) {
+  // Any type of the voice family is read (only three act); another family is a stream out of step.
+  m_Reader.SetStepRule(0x0005, kMaxRevLen);
+}
 
 void CorvaneVRecord::Reset() {
   m_Reader.Reset();

@@ -146,6 +146,60 @@ TEST_F(CorvaneAudioTest, AudioPackagesThatCannotBeHeldAreSkipped) {
   }
 }
 
+// A lie on an audio channel costs its own bytes: the format behind it is read. The media channel
+// finds its step after a refused type by its own scan, made for audio packages, and is given
+// length lies only.
+TEST_F(CorvaneAudioTest, ALieCostsOnlyItsOwnBytes) {
+  const std::vector<uint8_t> fives(8, 0x5A);
+  const std::vector<uint8_t> format = Pb().Int(1, 22050).Int(2, 2).Int(3, 8).m_Bytes;
+  struct Channel {
+    int m_nChannel;
+    uint32_t m_nData;
+    uint32_t m_nFormat;
+    bool m_bAnyLie;
+    std::function<int()> m_fnStep;
+    std::function<int()> m_fnRate;
+  } channels[] = {
+      {2, 0x00030002, 0x00030001, false, [] { return CorvaneMedia::GetInstance()->receivePackageData(); },
+       [] { return CorvaneMedia::GetInstance()->GetSampleRate(); }},
+      {3, 0x00040002, 0x00040001, true, [] { return CorvaneTts::GetInstance()->receivePackageData(); },
+       [] { return CorvaneTts::GetInstance()->GetSampleRate(); }},
+      {4, 0x00050003, 0x00050002, true, [] { return CorvaneVRecord::GetInstance()->receivePackageData(); },
+       [] { return static_cast<int>(WavPlayer_GetCurrent() ? 22050 : 0); }},
+  };
+  for (const Channel& c : channels) {
+    const struct {
+      const char* m_pszName;
+      std::vector<uint8_t> m_Bytes;
+      bool m_bAnyChannel;
+    } lies[] = {
+        {"length 2^31 - 1", LyingFrame(c.m_nData, 0x7FFFFFFF, fives), true},
+        {"negative length", LyingFrame(c.m_nData, 0x80000000, fives), true},
+        {"length of all ones", LyingFrame(c.m_nData, 0xFFFFFFFF, fives), true},
+        {"garbage", Garbage(64), false},
+        {"a type of another family", StreamFrame(0x00990001, std::vector<uint8_t>(64, 0)), false},
+    };
+    for (const auto& lie : lies) {
+      if (!lie.m_bAnyChannel && !c.m_bAnyLie) continue;
+      SCOPED_TRACE(testing::Message() << "channel " << c.m_nChannel << ": " << lie.m_pszName);
+      WavPlayer_Release();
+      CorvaneMedia::DestroyInstance();
+      CorvaneTts::DestroyInstance();
+      CorvaneVRecord::DestroyInstance();
+      CSingleInstanceBase::OpenAll();
+      fakeadb::Reset();
+      fakeadb::SetAllConnected(true);
+      fakeadb::Feed(c.m_nChannel, lie.m_Bytes);
+      fakeadb::Feed(c.m_nChannel, StreamFrame(c.m_nFormat, format));
+      int handled = 0;
+      for (int step = 0; step < 4; ++step) handled += c.m_fnStep();
+      EXPECT_EQ(handled, 1);
+      EXPECT_EQ(c.m_fnRate(), 22050);
+      EXPECT_EQ(fakeadb::Buffered(c.m_nChannel), 0u);
+    }
+  }
+}
+
 TEST_F(CorvaneAudioTest, VoiceRecognitionOpensTheWaveOutputAndBroadcastsItsState) {
   struct Case {
     BYTE m_byNotify;

@@ -182,6 +182,32 @@ TEST_F(CorvaneCommandTest, PackagesThatCannotBeHeldAreSkippedAndFramingHolds) {
   }
 }
 
+// A lie on the command channel costs its own bytes: commands keep being read at their place.
+TEST_F(CorvaneCommandTest, ALieCostsOnlyItsOwnBytes) {
+  std::vector<uint8_t> longest = {0xFF, 0xFF, 0, 0, 0x00, 0x01, 0x00, 0x1B};
+  longest.insert(longest.end(), 8, 0x5A);
+  const struct {
+    const char* m_pszName;
+    std::vector<uint8_t> m_Bytes;
+  } lies[] = {
+      {"the longest length, with 8 bytes behind it", longest},
+      {"garbage", Garbage(64)},
+      {"garbage of a header's size less one", Garbage(7, 5)},
+      {"a type of another family", CmdFrame(0x00990001, std::vector<uint8_t>(16, 0))},
+  };
+  for (const auto& lie : lies) {
+    SCOPED_TRACE(lie.m_pszName);
+    ClearBroadcasts();
+    fakeadb::Feed(0, lie.m_Bytes);
+    fakeadb::Feed(0, CmdFrame(0x0001001C, {}));
+    int handled = 0;
+    for (int step = 0; step < 4; ++step) handled += m_pCmd->receivePackageData();
+    EXPECT_EQ(handled, 1);
+    EXPECT_THAT(Broadcasts(), ElementsAre(Posted{MESSAGE_CMD_REV, 0, 0x1001C}));
+    EXPECT_EQ(fakeadb::Buffered(0), 0u);
+  }
+}
+
 TEST_F(CorvaneCommandTest, MessagesGoToTheTargetWindowOnceSet) {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;

@@ -151,6 +151,39 @@ TEST_F(CorvanePictureTest, AWrongTypeDropsTheHeaderOnly) {
   EXPECT_EQ(fakeadb::Buffered(1), 0u);
 }
 
+// A lie on the video channel costs its own bytes: the receiver finds the next header at its place,
+// whatever the lie announced, and shows the picture behind it.
+TEST_F(CorvanePictureTest, ALieCostsOnlyItsOwnBytes) {
+  const std::vector<uint8_t> fives(8, 0x5A);
+  const struct {
+    const char* m_pszName;
+    std::vector<uint8_t> m_Bytes;
+  } lies[] = {
+      {"length 2^31 - 1", LyingFrame(0x00020001, 0x7FFFFFFF, fives)},
+      {"negative length", LyingFrame(0x00020001, 0x80000000, fives)},
+      {"length of all ones", LyingFrame(0x00020001, 0xFFFFFFFF, fives)},
+      {"garbage", Garbage(64)},
+      {"garbage of a header's size less one", Garbage(11, 7)},
+      {"a video type this head unit does not know", StreamFrame(0x00020077, Garbage(64, 3))},
+      {"a type of another family", StreamFrame(0x00030002, std::vector<uint8_t>(64, 0))},
+  };
+  const Rgb colours[] = {m_Green, m_Blue};
+  int n = 0;
+  fakeadb::Feed(1, Picture(m_Red));
+  ASSERT_EQ(m_pPic->receivePackageData(), 1);  // the first after a reset is not shown
+  for (const auto& lie : lies) {
+    SCOPED_TRACE(lie.m_pszName);
+    const Rgb colour = colours[n++ % 2];
+    fakeadb::Feed(1, lie.m_Bytes);
+    fakeadb::Feed(1, Picture(colour));
+    int shown = 0;
+    for (int step = 0; step < 4 && shown == 0; ++step) shown = m_pPic->receivePackageData();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(IsColour(Centre(), colour));
+    EXPECT_EQ(fakeadb::Buffered(1), 0u);
+  }
+}
+
 TEST_F(CorvanePictureTest, ABacklogIsDroppedAndTheRateLowered) {
   struct Case {
     int m_nPhoneRate;

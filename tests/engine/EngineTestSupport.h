@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,24 @@ inline std::vector<uint8_t> CmdFrame(uint32_t type, const std::vector<uint8_t>& 
   f.push_back(r3);
   PutBytesBE(&f, type, 4);
   for (uint8_t b : payload) f.push_back(b);
+  return f;
+}
+
+// Bytes a lying phone puts on a channel: the top byte of each output of mt19937 seeded with seed.
+inline std::vector<uint8_t> Garbage(size_t n, uint32_t seed = 1) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> out(n);
+  for (uint8_t& b : out) b = static_cast<uint8_t>(rng() >> 24);
+  return out;
+}
+
+// A stream frame whose header announces `length`, whatever follows it: a phone's lie.
+inline std::vector<uint8_t> LyingFrame(uint32_t type, uint32_t length, const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> f;
+  PutBytesBE(&f, length, 4);
+  PutBytesBE(&f, 0, 4);
+  PutBytesBE(&f, type, 4);
+  f.insert(f.end(), payload.begin(), payload.end());
   return f;
 }
 
