@@ -67,7 +67,10 @@ bool AcceptAdbPacket(const AdbPacket* packet) {
       "[@@] mabye invalid data   [(cmd=%x) (len=%d) (local_ID=%d)]   [ Invalid_Tcp_ID=%d "
       ",Invalid_Local_ID=%d] \n",
       packet->command, packet->data_length, local, staleChannel, staleRequest);
-  return true;
+  // An OKAY of an earlier session answers a stream that is gone: the requests went with the session,
+  // and taken for a channel's it would mark a closed channel open with a remote id the phone no
+  // longer knows, so that nobody would notice the channel is gone.
+  return packet->command != ADB_CMD_OKAY;
 }
 
 static void HandleAuth(const AdbPacket* packet) {

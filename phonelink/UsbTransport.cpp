@@ -62,6 +62,12 @@ DWORD UsbReadThread(LPVOID param) {
     if (!block->MagicOk()) {
       Sleep(10);
       if (g_adb.m_Life.m_bUsbUp) PostMessageW(HWND_BROADCAST, UsbErrorMessage(), 0, 0);
+      // The monitor's next CNXN starts the phone's side over, as a re-plug does: the streams and
+      // requests of this session are gone there. So it is a USB out here as well: late packets
+      // for the old streams are stale, and the USB in of the next probe makes the program
+      // connect anew, as for a phone plugged in, instead of waiting on channels that are gone.
+      SetUsbState(0);
+      ResetOnUsbOut();
       break;
     }
     if (!AcceptAdbPacket(block)) {
