@@ -1,5 +1,5 @@
 // The fault campaign: one long-lived head unit program against the simulated phone, with faults
-// (unplug, app death, bad packets, stalls) injected at seeded random moments, during projection
+// (unplug, app death, bad packets, lies at every layer, stalls) injected at seeded random moments, during projection
 // and part-way through connections. After every point the program must project again, on its own
 // or after a re-plug; at the end it must quit in order, and its connect counter and error lines
 // must agree with what the phone saw. It runs against corvane-engine and against CECorvane, whose
@@ -45,6 +45,8 @@ const char kAppMissing[] = "msg CORVAN_WM_MSG 0 2";
 // second, the sequencer sleeps and waits for answers), so these leave a wide margin.
 constexpr int kReconnectMs = 40000;
 constexpr int kProbeMs = 4000;
+// A lie is got over without the user: in place, or by the link's own reconnection.
+constexpr int kLieRecoveryMs = 20000;
 
 uint32_t EnvNumber(const char* name, uint32_t fallback) {
   const char* v = std::getenv(name);
@@ -80,7 +82,7 @@ struct SPoint {
   int m_nIndex = 0;
   bool m_bMidConnection = false;  // injected part-way through a connection started by an unplug
   int m_nDelayMs = 0;             // after the point's start (or after the unplug)
-  std::string m_strKind;          // "unplug", "app-death", "bad:...", "stall:..."
+  std::string m_strKind;          // "unplug", "app-death", "bad:...", "lie:...", "stall:..."
   int m_nStallMs = 0;
 
   std::string Text() const {
@@ -198,11 +200,22 @@ class FaultCampaign : public Fixture {
     return ReadUntilAfter(at100 - 1, kShown, kReconnectMs);
   }
 
-  // After a point: the engine projects on its own, or after the user's re-plug.
+  // After a point: the engine projects on its own, or after the user's re-plug; after a lie, on
+  // its own.
   void Recover(const SPoint& point) {
     m_Sim.ClearFaults();
     m_Sim.App().ClearFaults();
     ASSERT_TRUE(EngineRunning()) << point.Text() << ": the engine ended with status " << m_nEngineStatus;
+    if (point.m_strKind.rfind("lie:", 0) == 0) {
+      const auto end = Clock::now() + std::chrono::milliseconds(kLieRecoveryMs);
+      while (!Projecting()) {
+        ASSERT_TRUE(EngineRunning()) << point.Text() << ": the engine ended with status " << m_nEngineStatus;
+        ASSERT_GT(MsLeft(end), 0) << point.Text() << ": not projecting again within " << kLieRecoveryMs
+                                  << " ms";
+      }
+      ++m_nInPlace;
+      return;
+    }
     if (Projecting()) {
       ++m_nInPlace;
       return;
@@ -230,9 +243,30 @@ class FaultCampaign : public Fixture {
                                                  "bad:app=oversize=0",
                                                  "bad:app=oversize=1",
                                                  "bad:app=oversize=2"};
+    // Lies at every layer the head unit reads; the packets' answer the next touch the probe sends.
+    static const std::vector<std::string> lies = {"lie:adb=bad-magic@wrte:tcp:9340",
+                                                  "lie:adb=over-max@wrte:tcp:9340",
+                                                  "lie:adb=bad-check@wrte:tcp:9340",
+                                                  "lie:adb=bad-command@wrte:tcp:9340",
+                                                  "lie:adb=unopened-wrte@wrte:tcp:9340",
+                                                  "lie:adb=unopened-okay@wrte:tcp:9340",
+                                                  "lie:adb=second-cnxn@wrte:tcp:9340",
+                                                  "lie:app=false-length=1:0x7FFFFFFF",
+                                                  "lie:app=false-length=1:0x80000000",
+                                                  "lie:app=false-length=0:0xFFFF",
+                                                  "lie:app=false-length=4:0xFFFFFFFF",
+                                                  "lie:app=garbage=0:64",
+                                                  "lie:app=garbage=1:64",
+                                                  "lie:app=garbage=4:64",
+                                                  "lie:app=unknown=1/0x00020077:64",
+                                                  "lie:app=bad-picture=noise",
+                                                  "lie:app=bad-picture=huge",
+                                                  "lie:app=bad-picture=truncated",
+                                                  "lie:app=bad-message=wrong-type:0x00010008",
+                                                  "lie:app=flood=1/2000"};
     static const std::vector<std::string> stall = {
         "stall:slow=512:15", "stall:silent=tcp:", "stall:silent=shell", "stall:background", "stall:fps=1"};
-    switch (Rand(0, 3)) {
+    switch (Rand(0, 4)) {
       case 0:
         p.m_strKind = Rand(0, 1) == 0 ? "unplug" : "unplug:drop@open:tcp:";
         break;
@@ -241,6 +275,9 @@ class FaultCampaign : public Fixture {
         break;
       case 2:
         p.m_strKind = bad[static_cast<size_t>(Rand(0, static_cast<int>(bad.size()) - 1))];
+        break;
+      case 3:
+        p.m_strKind = lies[static_cast<size_t>(Rand(0, static_cast<int>(lies.size()) - 1))];
         break;
       default:
         p.m_strKind = stall[static_cast<size_t>(Rand(0, static_cast<int>(stall.size()) - 1))];
@@ -262,6 +299,10 @@ class FaultCampaign : public Fixture {
     } else if (k.rfind("bad:adb=", 0) == 0) {
       ASSERT_TRUE(m_Sim.AddFault(k.substr(8), &error)) << error;
     } else if (k.rfind("bad:app=", 0) == 0) {
+      ASSERT_TRUE(m_Sim.App().Inject(k.substr(8), &error)) << error;
+    } else if (k.rfind("lie:adb=", 0) == 0) {
+      ASSERT_TRUE(m_Sim.AddFault(k.substr(8), &error)) << error;
+    } else if (k.rfind("lie:app=", 0) == 0) {
       ASSERT_TRUE(m_Sim.App().Inject(k.substr(8), &error)) << error;
     } else if (k == "stall:background") {
       ASSERT_TRUE(m_Sim.App().Inject("background", &error)) << error;
