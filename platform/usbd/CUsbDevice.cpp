@@ -84,6 +84,10 @@ CUsbTransfer* CUsbDevice::TakeTransfer() {
 
 void CUsbDevice::OnTransferIssued(BYTE, DWORD, DWORD) {}
 
+BOOL CUsbDevice::Reenumerate() {
+  return FALSE;
+}
+
 bool CUsbDevice::HasEndpoint(BYTE endpoint) const {
   for (const auto& eps : m_Endpoints)
     for (const USB_ENDPOINT& ep : eps)

@@ -77,6 +77,9 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   static BOOL GetTransferStatus(CUsbTransfer* transfer, LPDWORD bytes, LPDWORD error);
   static BOOL AbortTransfer(CUsbTransfer* transfer);
   static BOOL CloseTransfer(CUsbTransfer* transfer);
+  // DisableDevice with the reset: the backend makes the device go away and come back, and returns
+  // without waiting for either. FALSE for a device that cannot be reset.
+  virtual BOOL Reenumerate();
 
   // ---- the backend's side
   // Bytes that arrived on an IN endpoint; pending IN transfers complete with what there is.

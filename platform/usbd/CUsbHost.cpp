@@ -46,6 +46,11 @@ BOOL FnAbortTransfer(USB_TRANSFER t, DWORD) {
 BOOL FnCloseTransfer(USB_TRANSFER t) {
   return CUsbDevice::CloseTransfer(static_cast<CUsbTransfer*>(t));
 }
+BOOL FnDisableDevice(USB_HANDLE device, BOOL fReset, BYTE) {
+  if (!fReset) return FALSE;
+  std::shared_ptr<CUsbDevice> dev = CUsbHost::GetInstance().Find(device);
+  return dev ? dev->Reenumerate() : FALSE;
+}
 
 const USB_FUNCS g_funcs = {
     sizeof(USB_FUNCS),
@@ -59,6 +64,7 @@ const USB_FUNCS g_funcs = {
     FnGetTransferStatus,
     FnAbortTransfer,
     FnCloseTransfer,
+    FnDisableDevice,
 };
 
 // The groups a device is looked up by, most specific first, "Default" last.

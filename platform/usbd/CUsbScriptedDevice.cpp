@@ -20,6 +20,11 @@ std::vector<BYTE> CUsbScriptedDevice::Sent() const {
   return m_Sent;
 }
 
+BOOL CUsbScriptedDevice::Reenumerate() {
+  m_nReenumerations.fetch_add(1);
+  return TRUE;
+}
+
 DWORD CUsbScriptedDevice::SendOut(BYTE, const BYTE* data, DWORD length, DWORD* error) {
   std::lock_guard<std::mutex> lock(m_RecordLock);
   m_Sent.insert(m_Sent.end(), data, data + length);

@@ -1,9 +1,11 @@
 // An in-memory device for tests: the test sets its descriptors, feeds the bytes that arrive on
-// its IN endpoint, stalls endpoints and unplugs it; every transfer issued on it is recorded.
+// its IN endpoint, stalls endpoints and unplugs it; every transfer issued on it is recorded, and
+// so is every reset asked of it (the test decides whether the device goes).
 #pragma once
 
 #include "platform/usbd/CUsbDevice.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +24,8 @@ class CUsbScriptedDevice : public CUsbDevice {
   void ClearTransfers();
   // Everything sent on OUT endpoints, in order.
   std::vector<BYTE> Sent() const;
+  int Reenumerations() const { return m_nReenumerations.load(); }
+  BOOL Reenumerate() override;
 
  protected:
   DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) override;
@@ -31,6 +35,7 @@ class CUsbScriptedDevice : public CUsbDevice {
   mutable std::mutex m_RecordLock;
   std::vector<Record> m_Transfers;
   std::vector<BYTE> m_Sent;
+  std::atomic<int> m_nReenumerations{0};
 };
 
 }  // namespace wce

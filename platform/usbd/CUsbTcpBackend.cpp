@@ -124,6 +124,8 @@ void CUsbTcpBackend::Run(std::string host, uint16_t port, CUsbDevice::DeviceSpec
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_bStop) break;
       }
+      // A device held back by a full inbound queue does not poll: the reset is seen here.
+      if (device->ResetAsked()) break;
       if (device->PendingInBytes(CUsbTcpDevice::kEndpointIn) > kInboundLimit) {
         Pause(1);
         continue;

@@ -1,6 +1,7 @@
 // The default backend of the host stack: the phone's ADB device side is reached at
 // tcp:HOST:PORT (the environment variable CORVANE_PHONE). A connection is a plug, the peer
-// closing is an unplug, and the connection is tried again every second, which is a re-plug.
+// closing is an unplug, and the connection is tried again every second, which is a re-plug. A
+// reset of the device ends the connection from our side: an unplug and a re-plug.
 #pragma once
 
 #include "platform/usbd/CUsbTcpDevice.h"

@@ -16,6 +16,13 @@ void CUsbTcpDevice::Shutdown() {
   shutdown(m_nFd, SHUT_RDWR);
 }
 
+BOOL CUsbTcpDevice::Reenumerate() {
+  m_bResetAsked.store(true);
+  // The socket stays open until the device goes: the backend's thread still polls it.
+  Shutdown();
+  return TRUE;
+}
+
 DWORD CUsbTcpDevice::SendOut(BYTE, const BYTE* data, DWORD length, DWORD* error) {
   std::lock_guard<std::mutex> lock(m_SendLock);
   DWORD sent = 0;

@@ -5,6 +5,7 @@
 
 #include "platform/usbd/CUsbDevice.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace wce {
@@ -19,6 +20,11 @@ class CUsbTcpDevice : public CUsbDevice {
   int Fd() const { return m_nFd; }
   // Wakes a blocked send; the socket itself is closed with the device.
   void Shutdown();
+  // Ends the connection: the backend sees it end, detaches the device and connects again after
+  // its pause, which is the phone's enumeration anew.
+  BOOL Reenumerate() override;
+  // Set once a reset was asked for: the backend ends the connection even while it does not read.
+  bool ResetAsked() const { return m_bResetAsked.load(); }
 
  protected:
   DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) override;
@@ -26,6 +32,8 @@ class CUsbTcpDevice : public CUsbDevice {
  private:
   int m_nFd;
   std::mutex m_SendLock;
+  // Set by whoever resets the device (a client's thread), read by the backend's thread.
+  std::atomic<bool> m_bResetAsked{false};
 };
 
 }  // namespace wce

@@ -143,6 +143,11 @@ struct USB_FUNCS {
   BOOL (*lpAbortTransfer)(USB_TRANSFER transfer, DWORD flags);
   // Aborts the transfer when it is still pending; its notify routine is not called afterwards.
   BOOL (*lpCloseTransfer)(USB_TRANSFER transfer);
+  // With fReset TRUE the device is reset and enumerated again: it goes away (its client gets
+  // USB_CLOSE_DEVICE, pending transfers fail) and is attached anew, as after a re-plug. The call
+  // returns once the reset is under way. Disabling a device without the reset is not offered
+  // (FALSE), nor is resetting one interface of a device alone: the whole device is reset.
+  BOOL (*lpDisableDevice)(USB_HANDLE device, BOOL fReset, BYTE bInterfaceNumber);
 };
 typedef const USB_FUNCS* LPCUSB_FUNCS;
 

@@ -1,5 +1,5 @@
-// The host stack's own rules: where client settings are kept, and how bulk transfers on a
-// device complete, are cancelled and fail.
+// The host stack's own rules: where client settings are kept, how bulk transfers on a device
+// complete, are cancelled and fail, and what a reset of a device does.
 #include "phonelink/AdbPhoneSpec.h"
 
 #include "platform/kernel/filesys.h"
@@ -7,18 +7,98 @@
 #include "platform/registry/RegistryHooks.h"
 #include "platform/usbd/CUsbHost.h"
 #include "platform/usbd/CUsbScriptedDevice.h"
+#include "platform/usbd/CUsbTcpBackend.h"
 #include "platform/kernel/KernelHooks.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace {
 
 using wce::CUsbDevice;
 using wce::CUsbScriptedDevice;
+using wce::CUsbTcpDevice;
+
+const int kGiveUpMs = 10000;
+
+// The phone's end of the backend's connections: a listening socket on the loopback.
+class CPhoneSocket {
+ public:
+  CPhoneSocket() {
+    m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(a);
+    if (m_nListen < 0 || bind(m_nListen, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
+        listen(m_nListen, 4) != 0 || getsockname(m_nListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    m_nPort = ntohs(a.sin_port);
+  }
+  ~CPhoneSocket() {
+    if (m_nListen >= 0) close(m_nListen);
+  }
+  uint16_t Port() const { return m_nPort; }
+  // The next connection of the host, -1 when none came in time.
+  int Accept(int ms) {
+    pollfd p{m_nListen, POLLIN, 0};
+    if (poll(&p, 1, ms) != 1) return -1;
+    return accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  // True when the host ended the connection (end of stream) in time.
+  static bool Ended(int fd, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+      char c;
+      const ssize_t n = recv(fd, &c, 1, 0);
+      // Bytes the host had not read yet may end the connection with a reset instead.
+      if (n == 0 || (n < 0 && errno == ECONNRESET)) return true;
+      if (n < 0) return false;
+    }
+  }
+
+ private:
+  int m_nListen = -1;
+  uint16_t m_nPort = 0;
+};
+
+// The handle of the attached device that passes the test, nullptr when there is none.
+template <class Pred>
+USB_HANDLE FindHandle(Pred pred) {
+  for (uintptr_t id = 1; id < 1000; ++id) {
+    USB_HANDLE h = reinterpret_cast<USB_HANDLE>(id);
+    std::shared_ptr<CUsbDevice> dev = wce::CUsbHost::GetInstance().Find(h);
+    if (dev && pred(dev)) return h;
+  }
+  return nullptr;
+}
+
+bool WaitUntil(const std::function<bool()>& pred, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 class UsbHostTest : public ::testing::Test {
  protected:
@@ -46,6 +126,7 @@ class UsbHostTest : public ::testing::Test {
   void TearDown() override {
     m_funcs->lpClosePipe(m_in);
     m_funcs->lpClosePipe(m_out);
+    wce::CUsbTcpBackend::GetInstance().Stop();
     wce::CUsbHost::GetInstance().Reset();
     wce::ResetRegistry();
     std::filesystem::remove_all(m_root);
@@ -192,6 +273,92 @@ TEST_F(UsbHostTest, StallAndUnplugFailTransfers) {
   m_funcs->lpCloseTransfer(t);
   EXPECT_EQ(m_funcs->lpIssueBulkTransfer(m_in, Count, &done, USB_IN_TRANSFER, 8, buf, 0), nullptr);
   EXPECT_EQ(m_funcs->lpGetDeviceInfo(m_handle), nullptr);
+}
+
+// Only the reset is offered; the device stays attached until its backend lets it go.
+TEST_F(UsbHostTest, DisableDeviceResetsTheDeviceOnlyWithTheReset) {
+  ASSERT_EQ(m_funcs->dwCount, sizeof(USB_FUNCS));
+  EXPECT_FALSE(m_funcs->lpDisableDevice(m_handle, FALSE, 0));
+  EXPECT_EQ(m_device->Reenumerations(), 0);
+  EXPECT_TRUE(m_funcs->lpDisableDevice(m_handle, TRUE, 0));
+  EXPECT_EQ(m_device->Reenumerations(), 1);
+  EXPECT_EQ(wce::CUsbHost::GetInstance().Find(m_handle), m_device);
+  wce::CUsbHost::GetInstance().DetachDevice(m_device);
+  EXPECT_FALSE(m_funcs->lpDisableDevice(m_handle, TRUE, 0)) << "a device gone is not reset";
+  EXPECT_EQ(m_device->Reenumerations(), 1);
+}
+
+// A TCP device that is reset goes away as on an unplug (its pending transfer fails, its client is
+// told) and the backend connects again: the phone sees its connection end and a new one come. So
+// too while the backend reads no more from a phone that filled the host's inbound queue.
+TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
+  CPhoneSocket phone;
+  ASSERT_NE(phone.Port(), 0);
+  wce::CUsbTcpBackend& backend = wce::CUsbTcpBackend::GetInstance();
+  ASSERT_TRUE(backend.Start("tcp:127.0.0.1:" + std::to_string(phone.Port()), AdbPhoneSpec()));
+  auto isTcp = [](const std::shared_ptr<CUsbDevice>& d) {
+    return dynamic_cast<CUsbTcpDevice*>(d.get()) != nullptr;
+  };
+  static std::atomic<int> closes{0};
+  auto notify = [](LPVOID, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) -> BOOL {
+    if (code == USB_CLOSE_DEVICE) closes.fetch_add(1);
+    return TRUE;
+  };
+  const struct {
+    const char* m_pszName;
+    bool m_bFlood;
+  } cases[] = {{"a quiet phone", false}, {"a phone held back by the full inbound queue", true}};
+  USB_HANDLE previous = nullptr;
+  int fd = phone.Accept(kGiveUpMs);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    ASSERT_GE(fd, 0) << "no connection from the backend";
+    USB_HANDLE h = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (h = FindHandle(isTcp)) != nullptr; }, kGiveUpMs));
+    EXPECT_NE(h, previous) << "the device is enumerated anew";
+    previous = h;
+    closes = 0;
+    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(h, notify, nullptr));
+    LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
+    ASSERT_NE(info, nullptr);
+    USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
+    ASSERT_NE(in, nullptr);
+    std::atomic<int> done{0};
+    BYTE buf[8] = {};
+    USB_TRANSFER t = nullptr;
+    if (c.m_bFlood) {
+      std::shared_ptr<CUsbDevice> dev = wce::CUsbHost::GetInstance().Find(h);
+      const std::vector<char> flood(64 * 1024, 'F');
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            send(fd, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            return dev->PendingInBytes(CUsbTcpDevice::kEndpointIn) > (1u << 20);
+          },
+          kGiveUpMs));
+    } else {
+      t = m_funcs->lpIssueBulkTransfer(in, Count, &done, USB_IN_TRANSFER, 8, buf, 0);
+      ASSERT_NE(t, nullptr);
+    }
+
+    EXPECT_TRUE(m_funcs->lpDisableDevice(h, TRUE, 0));
+    EXPECT_TRUE(CPhoneSocket::Ended(fd, kGiveUpMs)) << "the connection was not ended";
+    EXPECT_TRUE(WaitUntil([&] { return wce::CUsbHost::GetInstance().Find(h) == nullptr; }, kGiveUpMs));
+    EXPECT_EQ(closes.load(), 1);
+    if (t) {
+      EXPECT_EQ(done.load(), 1);
+      DWORD bytes = 99, error = 0;
+      ASSERT_TRUE(m_funcs->lpGetTransferStatus(t, &bytes, &error));
+      EXPECT_EQ(bytes, 0u);
+      EXPECT_EQ(error, USB_DEVICE_NOT_RESPONDING_ERROR);
+      m_funcs->lpCloseTransfer(t);
+    }
+    m_funcs->lpClosePipe(in);
+    close(fd);
+    fd = phone.Accept(kGiveUpMs);
+  }
+  EXPECT_GE(fd, 0) << "the backend did not connect again";
+  backend.Stop();
+  if (fd >= 0) close(fd);
 }
 
 }  // namespace
