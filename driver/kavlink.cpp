@@ -277,6 +277,25 @@ bool TakeDevice(USB_HANDLE device, LPCUSB_FUNCS funcs, LPCUSB_CONFIGURATION conf
   return true;
 }
 
+// Asks the host stack to reset the phone. Outside the state lock: a host stack may detach the
+// device before it returns, and the detach notification takes the lock.
+void ResetDevice() {
+  USB_HANDLE device = nullptr;
+  LPCUSB_FUNCS funcs = nullptr;
+  BYTE itf = 0;
+  {
+    std::lock_guard<std::mutex> state(g_stateLock);
+    if (!g_bADBDeviceIn.load()) return;
+    device = g_hDevice;
+    funcs = g_lpUsbFuncs;
+    itf = g_interface.bInterfaceNumber;
+  }
+  // A host stack from before the reset entry has a shorter table.
+  if (!funcs || funcs->dwCount < sizeof(USB_FUNCS) || !funcs->lpDisableDevice) return;
+  const BOOL ok = funcs->lpDisableDevice(device, TRUE, itf);
+  if (g_bDebugMSG) NKDbgPrintfW(u"[@@@@@@@] kavlink   reset device   ::   %d \r\n", ok ? 1 : 0);
+}
+
 DWORD DebugThread(LPVOID) {
   const HANDLE waits[2] = {g_hDebugStop, g_hDebugEvent};
   while (g_bDebugRun.load()) {
@@ -464,6 +483,8 @@ BOOL ADB_IOControl(DWORD_PTR, DWORD code, PBYTE in, DWORD inSize, PBYTE out, DWO
       g_bDebugMSG.store(word != 0);
       if (word) NKDbgPrintfW(u"[@@@@@@@]      IOCTL_ADB_SETDEBUG_MSG :  g_bDebugMSG=0x%x   \r\n", 1u);
     }
+  } else if (code == IOCTL_ADB_RESET_DEVICE) {
+    ResetDevice();
   }
   // Every code, served or not, reports failure; callers read the output buffer.
   SetLastError(1);

@@ -14,6 +14,12 @@
 // Debug log: one 32-bit word in, non-zero on, zero off.
 #define IOCTL_ADB_SETDEBUG_MSG \
   CTL_CODE(FILE_DEVICE_UNKNOWN, 0x167, METHOD_BUFFERED, FILE_ANY_ACCESS)  // 0x22059C
+// Reset: no buffers. The host stack resets the attached phone and enumerates it again, for a
+// stream that can no longer be trusted; the phone goes (EVENT_ADB_USB_OUT, pending reads and
+// writes return) and comes back (EVENT_ADB_USB_IN). The call returns once the reset is asked and
+// reports failure all the same.
+#define IOCTL_ADB_RESET_DEVICE \
+  CTL_CODE(FILE_DEVICE_UNKNOWN, 0x168, METHOD_BUFFERED, FILE_ANY_ACCESS)  // 0x2205A0
 
 #define ADB_MAX_TRANSFER 4096
 

@@ -12,13 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
 namespace {
 
 const uint32_t kCnxn = 0x4E584E43;  // "CNXN"
+const DWORD kResetDevice = 0x2205A0;
 
 void Put32(std::vector<BYTE>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -105,6 +109,44 @@ TEST_F(KavlinkTcpTest, ConnectIsAnsweredAndUnplugReplugAreTold) {
   options.m_nPort = port;
   ASSERT_TRUE(m_Phone.Start(options, &error)) << error;
   EXPECT_EQ(WaitForSingleObject(m_hUsbIn, 10000), WAIT_OBJECT_0);
+}
+
+// The reset code makes the phone go as on an unplug (the pending read returns, USB out is told)
+// and come back on a new connection, as on a re-plug; the phone saw its connection end.
+TEST_F(KavlinkTcpTest, ResetCodeReplugsThePhone) {
+  ASSERT_TRUE(m_Phone.Start(phonesim::SPhoneSimOptions(), nullptr));
+  ASSERT_TRUE(wce::CUsbTcpBackend::GetInstance().Start("tcp:127.0.0.1:" + std::to_string(m_Phone.Port()),
+                                                       AdbPhoneSpec()));
+  ASSERT_EQ(WaitForSingleObject(m_hUsbIn, 10000), WAIT_OBJECT_0);
+  // The phone takes a connection some time after the host's connect has returned.
+  auto count = [this](const char* prefix) {
+    const auto events = m_Phone.Record().Events();
+    return std::count_if(events.begin(), events.end(),
+                         [prefix](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+  };
+  ASSERT_TRUE(m_Phone.Record().WaitFor([&] { return count("host connected") == 1; }, 10000));
+  HANDLE adb = CreateFileW(u"ADB1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(adb, INVALID_HANDLE_VALUE);
+  // The phone says nothing before the host's CNXN: the read waits until the phone goes.
+  auto reader = std::async(std::launch::async, [adb] {
+    BYTE header[24];
+    DWORD read = 0;
+    ReadFile(adb, header, sizeof(header), &read, nullptr);
+    return read;
+  });
+
+  SetLastError(0);
+  EXPECT_FALSE(DeviceIoControl(adb, kResetDevice, nullptr, 0, nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), 1u);
+  EXPECT_EQ(WaitForSingleObject(m_hUsbOut, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(reader.get(), 0u);
+  CloseHandle(adb);
+
+  EXPECT_EQ(WaitForSingleObject(m_hUsbIn, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(m_Phone.Record().WaitFor([&] { return count("host connected") == 2; }, 10000));
+  EXPECT_EQ(count("disconnected"), 1);
+  EXPECT_EQ(m_Phone.Connections(), 2);
 }
 
 TEST(UsbTcpAddress, OnlyTcpHostPortIsTaken) {

@@ -28,6 +28,7 @@ namespace {
 
 const DWORD kGetDeviceIn = 0x220594;
 const DWORD kSetDebug = 0x22059C;
+const DWORD kResetDevice = 0x2205A0;
 const DWORD kInFlags = 0x280;
 const DWORD kOutFlags = 0x200;
 const auto kGiveUp = std::chrono::seconds(10);
@@ -404,6 +405,37 @@ TEST_F(KavlinkTest, DebugControlCodeSwitchesTheTransferLog) {
       EXPECT_EQ(capture.Has(line), c.m_bLogs) << line;
     }
   }
+}
+
+// Every code reports failure (last error 1); only the reset code asks the host stack for a reset,
+// and only while a phone is there. The scripted phone stays: the host stack decides when it goes.
+TEST_F(KavlinkTest, ResetCodeAsksTheHostToResetThePhone) {
+  PlugAndOpen();
+  const struct {
+    const char* m_pszName;
+    DWORD m_dwCode;
+    int m_nResets;  // resets asked of the phone after the call, counted from the start
+  } cases[] = {
+      {"device present", kGetDeviceIn, 0}, {"debug log", kSetDebug, 0},      {"reset", kResetDevice, 1},
+      {"reset again", kResetDevice, 2},    {"an unknown code", 0x2205A4, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    DWORD word = 0, returned = 0;
+    SetLastError(0);
+    EXPECT_FALSE(
+        DeviceIoControl(m_hFile, c.m_dwCode, &word, sizeof(word), &word, sizeof(word), &returned, nullptr));
+    EXPECT_EQ(GetLastError(), 1u);
+    EXPECT_EQ(m_Phone->Reenumerations(), c.m_nResets);
+  }
+  EXPECT_EQ(Present(), 1u);
+
+  CUsbHost::GetInstance().DetachDevice(m_Phone);
+  ASSERT_EQ(WaitForSingleObject(m_hUsbOut, 5000), WAIT_OBJECT_0);
+  SetLastError(0);
+  EXPECT_FALSE(DeviceIoControl(m_hFile, kResetDevice, nullptr, 0, nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), 1u);
+  EXPECT_EQ(m_Phone->Reenumerations(), 2) << "no phone, no reset";
 }
 
 TEST_F(KavlinkTest, UnloadingTheLibrarySetsTheDebugEventAndEndsItsThread) {
