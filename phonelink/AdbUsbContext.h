@@ -1,5 +1,6 @@
 // The USB side of the link: the device "ADB1:" with the generation of each open, the monitor and
-// the reader of its connections, the events they wait on and the reader's one packet block.
+// the reader of its connections, the events they wait on, the reader's one packet block and its
+// wait for a payload, which the monitor watches.
 #pragma once
 
 #include "phonelink/AdbPacket.h"
@@ -26,6 +27,14 @@ class AdbUsbContext {
   HANDLE Device();
   // Closes the device once, whoever comes first; with a generation only that device.
   void CloseDevice(bool anyGeneration, uint32_t generation = 0);
+  // Asks the driver to reset the phone when the device of this generation is still the open one.
+  void ResetDevice(uint32_t generation);
+
+  // The reader, around each wait for a payload its header announced.
+  void BeginPayloadWait();
+  void EndPayloadWait();
+  // The monitor: true once for a payload waited on for more than limitMs.
+  bool TakeOverduePayload(DWORD limitMs);
 
   // Made by the first Create and kept for the process: the writer still reads the device under it
   // after usb_close, until Corvane_Adb_Close stops the writer.
@@ -49,4 +58,7 @@ class AdbUsbContext {
   HANDLE m_hUsbOut = nullptr;  // "EVENT_ADB_USB_OUT"
   HANDLE m_hUsbIn = nullptr;   // "EVENT_ADB_USB_IN", opened to share the driver's, never waited on
   HANDLE m_hMonitorStop = nullptr;
+  // The tick at which the reader began to wait for a payload, 0 while it waits for none (a start
+  // at tick 0 is kept as 1). Written by the reader, read and cleared by the monitor.
+  std::atomic<DWORD> m_dwPayloadSince{0};
 };

@@ -18,6 +18,11 @@ const DWORD IOCTL_ADB_GET_DEVICE_IN = 0x220594;
 // A payload that is skipped is still read off the stream so that the next header starts in
 // step; beyond this much the stream is taken as lost.
 const uint32_t kMaxSkippedPayload = 1024 * 1024;
+// On USB a payload follows its header at once: one that has not come in this time never will (the
+// phone stopped in the middle of a packet), and the driver's read would wait for it for good.
+const DWORD kPayloadLimitMs = 2000;
+// How often the monitor looks at the reader's wait for a payload while it waits for its events.
+const DWORD kPayloadCheckMs = 1000;
 
 UINT UsbOutMessage() {
   static const UINT msg = RegisterWindowMessageW(u"WMMSG_CORVANE_USB_OUT");
@@ -36,11 +41,30 @@ bool ReadExact(HANDLE h, void* buffer, uint32_t length) {
   return ReadFile(h, buffer, length, &got, nullptr) && got == length;
 }
 
-bool SkipPayload(HANDLE h, AdbPacket* block, uint32_t length) {
-  if (length > kMaxSkippedPayload) return false;
+// A payload its header announced, read as a wait the monitor watches.
+bool ReadPayload(HANDLE h, void* buffer, uint32_t length) {
+  AdbUsbContext& usb = g_adb.m_Usb;
+  usb.BeginPayloadWait();
+  const bool ok = ReadExact(h, buffer, length);
+  usb.EndPayloadWait();
+  return ok;
+}
+
+// The stream can no longer be trusted: the phone is reset, and the USB out that follows runs the
+// monitor's usual path to a new connection.
+void ResetOutOfStep(uint32_t generation) {
+  LinkLog("[@@] USB stream out of step: device reset \n");
+  g_adb.m_Usb.ResetDevice(generation);
+}
+
+bool SkipPayload(HANDLE h, AdbPacket* block, uint32_t length, uint32_t generation) {
+  if (length > kMaxSkippedPayload) {
+    ResetOutOfStep(generation);
+    return false;
+  }
   while (length > 0) {
     uint32_t piece = length > ADB_MAX_PAYLOAD ? ADB_MAX_PAYLOAD : length;
-    if (!ReadExact(h, block->m_Data, piece)) return false;
+    if (!ReadPayload(h, block->m_Data, piece)) return false;
     length -= piece;
   }
   return true;
@@ -71,15 +95,15 @@ DWORD UsbReadThread(LPVOID param) {
       break;
     }
     if (!AcceptAdbPacket(block)) {
-      if (!SkipPayload(h, block, block->data_length)) break;
+      if (!SkipPayload(h, block, block->data_length, generation)) break;
       continue;
     }
     if (block->data_length > ADB_MAX_PAYLOAD) {
       LinkLog("[@@] size=%d \r\n", block->data_length);
-      if (!SkipPayload(h, block, block->data_length)) break;
+      if (!SkipPayload(h, block, block->data_length, generation)) break;
       continue;
     }
-    if (block->data_length > 0 && !ReadExact(h, block->m_Data, block->data_length)) break;
+    if (block->data_length > 0 && !ReadPayload(h, block->m_Data, block->data_length)) break;
     if (usb.DeviceOf(generation) != INVALID_HANDLE_VALUE) DispatchAdbPacket(block);
     // At its raised priority the reader must leave the receive threads some time.
     if (GetTickCount() - tick > 50) {
@@ -120,10 +144,16 @@ HANDLE OpenDevice(bool* stop, uint32_t* generation) {
 DWORD UsbMonitorThread(LPVOID) {
   AdbUsbContext& usb = g_adb.m_Usb;
   ResetEvent(usb.m_hUsbOut);
+  uint32_t readerGeneration = 0;
   for (;;) {
     if (WaitForSingleObject(usb.m_hMonitorStop, 1000) == WAIT_OBJECT_0) break;
     const HANDLE waits[3] = {usb.m_hUsbOut, usb.m_hReaderEnded, usb.m_hMonitorStop};
-    DWORD w = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    DWORD w;
+    // The reader's read cannot time out: a payload overdue is ended from here by a reset, whose
+    // USB out then wakes this wait.
+    while ((w = WaitForMultipleObjects(3, waits, FALSE, kPayloadCheckMs)) == WAIT_TIMEOUT) {
+      if (usb.TakeOverduePayload(kPayloadLimitMs)) ResetOutOfStep(readerGeneration);
+    }
     if (w == WAIT_OBJECT_0 + 2 || w == WAIT_FAILED) break;
     if (w == WAIT_OBJECT_0) {
       LinkLog("[@@===]CorvaneAdb Get USB Out  \n");
@@ -176,6 +206,7 @@ DWORD UsbMonitorThread(LPVOID) {
       usb.CloseDevice(false, generation);
       continue;
     }
+    readerGeneration = generation;
     if (g_adb.m_Life.m_nThreadPriority != -1)
       CeSetThreadPriority(usb.m_hReader, g_adb.m_Life.m_nThreadPriority);
     ResumeThread(usb.m_hReader);

@@ -1,7 +1,10 @@
 // The phone pulled at each step of a connection, stale packets of the old connection, a bad
-// magic and an oversize header, against the simulated phone.
+// magic, an oversize header and a stream out of step, against the simulated phone.
 #include "tests/phonelink/PhoneLinkE2E.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <future>
 
 namespace linktest {
@@ -123,6 +126,68 @@ TEST_F(PhoneLinkE2E, OversizeHeaderIsLoggedAndSkipped) {
   EXPECT_EQ(Corvane_Adb_GetChannelDataSize(0), 0) << "nothing of the oversize payload was kept";
   EXPECT_EQ(UsbErrors(), 0u);
   EXPECT_EQ(FromHost(kCnxn).size(), 1u);
+}
+
+// A phone that stops in the middle of a packet, or announces a payload no reader can skip, and
+// then says nothing more on a connection it keeps open: the head unit resets it and the link
+// comes back by itself, on a connection the phone sees as a re-plug. Nobody pulls the cable.
+TEST_F(PhoneLinkE2E, StreamOutOfStepResetsThePhoneAndTheLinkComesBack) {
+  StartPhone();
+  StartLink();
+  m_Sim.Shell().SetAppInstalled("com.velto.corvane", true);
+  const char* const lies[] = {"cut-short@wrte:tcp:7240", "cut-short=10000@wrte:tcp:7240",
+                              "huge-length@wrte:tcp:7240"};
+  for (const char* lie : lies) {
+    SCOPED_TRACE(lie);
+    Corvane_Adb_TcpConnect();
+    const size_t cnxnBefore = FromHost(kCnxn).size();
+    const size_t broadcastsBefore = UsbOut().size();
+    auto count = [this](const std::string& prefix) {
+      const auto events = m_Sim.Record().Events();
+      return std::count_if(events.begin(), events.end(),
+                           [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    };
+    auto logged = [this](const std::string& needle) {
+      std::lock_guard<std::mutex> hold(m_Lock);
+      return std::count_if(m_LogLines.begin(), m_LogLines.end(),
+                           [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+    };
+    const auto closedBefore = count("disconnected: host closed");
+    const auto connectedBefore = count("host connected");
+    const auto mutedBefore = count("muted: a packet announced");
+    const auto resetsBefore = logged("[@@] USB stream out of step: device reset");
+    const auto usbOutsBefore = logged("[@@===]CorvaneAdb Get USB Out");
+    ASSERT_TRUE(m_Sim.AddFault(lie));
+    ASSERT_EQ(Corvane_Adb_TcpWrite(0, "ping", 4), 1);
+    ASSERT_TRUE(
+        m_Sim.Record().WaitFor([&] { return count("muted: a packet announced") > mutedBefore; }, 5000))
+        << "the lie was not told";
+    const auto lieTold = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return FromHost(kCnxn).size() > cnxnBefore && Corvane_Adb_IsConnected() == 1 &&
+                 UsbOut().size() >= broadcastsBefore + 2;
+        },
+        15000))
+        << "the link did not come back";
+    std::printf("%s: connected again after %lld ms\n", lie,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - lieTold)
+                                           .count()));
+    EXPECT_EQ(count("disconnected: host closed"), closedBefore + 1) << "the head unit ended the connection";
+    EXPECT_EQ(count("host connected"), connectedBefore + 1);
+    EXPECT_EQ(FromHost(kCnxn).size(), cnxnBefore + 1);
+    const std::vector<int> out = UsbOut();
+    EXPECT_EQ(out[broadcastsBefore], 0);
+    EXPECT_EQ(out.back(), 1);
+    EXPECT_EQ(logged("[@@] USB stream out of step: device reset"), resetsBefore + 1);
+    EXPECT_EQ(logged("[@@===]CorvaneAdb Get USB Out"), usbOutsBefore + 1);
+    EXPECT_EQ(UsbErrors(), 0u);
+    // The new connection carries the link's requests again.
+    EXPECT_EQ(Corvane_Adb_StartPhoneApp(), 0);
+    m_Sim.ClearFaults();
+  }
+  EXPECT_TRUE(m_Sim.Record().Violations().empty());
 }
 
 }  // namespace
