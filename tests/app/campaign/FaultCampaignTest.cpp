@@ -251,6 +251,8 @@ class FaultCampaign : public Fixture {
                                                   "lie:adb=unopened-wrte@wrte:tcp:9340",
                                                   "lie:adb=unopened-okay@wrte:tcp:9340",
                                                   "lie:adb=second-cnxn@wrte:tcp:9340",
+                                                  "lie:adb=cut-short@wrte:tcp:9340",
+                                                  "lie:adb=huge-length@wrte:tcp:9340",
                                                   "lie:app=false-length=1:0x7FFFFFFF",
                                                   "lie:app=false-length=1:0x80000000",
                                                   "lie:app=false-length=0:0xFFFF",

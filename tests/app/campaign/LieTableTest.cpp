@@ -9,6 +9,7 @@
 
 #include "phonesim/app/CAppProtocol.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -142,7 +143,13 @@ class LieRun : public Fixture, public ::testing::WithParamInterface<SLie> {
     SPhoneLog log;
     ASSERT_TRUE(this->WaitForLog([&](const SPhoneLog& l) { return lieEvent(l) != nullptr; }, kLineMs, &log))
         << "the phone never told the lie";
-    const int64_t lieUs = lieEvent(log)->m_nUs;
+    int64_t lieUs = lieEvent(log)->m_nUs;
+    if (lie.m_Layer == ELayer::kApp) {
+      // The app tells its lie on the test's thread, whole before Inject returns: the bound counts
+      // from its end (a burst's pictures are made first), the newest record read after it.
+      for (const e2e::SEvent& e : log.m_Events) lieUs = std::max(lieUs, e.m_nUs);
+      for (const e2e::SPicture& p : log.m_Pictures) lieUs = std::max(lieUs, p.m_nUs);
+    }
 
     const int bound = lie.m_After == EAfter::kKept ? kKeptMs : kReconnectedMs;
     e2e::SPicture shown;
