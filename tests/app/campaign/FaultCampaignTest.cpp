@@ -1,9 +1,10 @@
 // The fault campaign: one long-lived head unit program against the simulated phone, with faults
-// (unplug, app death, bad packets, lies at every layer, stalls) injected at seeded random moments, during projection
-// and part-way through connections. After every point the program must project again, on its own
-// or after a re-plug; at the end it must quit in order, and its connect counter and error lines
-// must agree with what the phone saw. It runs against corvane-engine and against CECorvane, whose
-// screen must end in the state the last fault calls for.
+// (unplug, app death, bad packets, lies at every layer, stalls) injected at seeded random moments,
+// during projection and part-way through connections. After every point the program must project
+// again, on its own or after a re-plug (after a lie, on its own); at the end it must quit in
+// order, and its connect counter and error lines must agree with what the phone saw. It runs
+// against corvane-engine and against CECorvane, whose screen must end in the state the last fault
+// calls for.
 //
 // CORVANE_CAMPAIGN_SEED and CORVANE_CAMPAIGN_POINTS choose the run; a failure prints both so the
 // run can be replayed.
