@@ -6,6 +6,8 @@
 // A wake-up is a mutex and a condition variable, what the platform layer builds its events on.
 #pragma once
 
+#include "bench/CBareRoad.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -31,20 +33,6 @@ class CBareTouchRoad {
   void Stop();
 
  private:
-  // An auto-reset event of the cheapest kind; a wait ends when it is set or the road stops.
-  class Event {
-   public:
-    void Set();
-    // False when the road stopped.
-    bool Wait(const std::atomic<bool>& stop);
-    void Wake();
-
-   private:
-    std::mutex m_Lock;
-    std::condition_variable m_Cv;
-    bool m_bSet = false;
-  };
-
   void WindowThread();
   void WriterThread();
   void PhoneThread();
@@ -53,8 +41,8 @@ class CBareTouchRoad {
   int m_nWriteFd = -1;
   int m_nReadFd = -1;
   std::atomic<bool> m_bStop{false};
-  Event m_Post;
-  Event m_Queued;
+  CBareEvent m_Post;
+  CBareEvent m_Queued;
   std::mutex m_DoneLock;
   std::condition_variable m_DoneCv;
   uint64_t m_nDone = 0;                 // passes read by the phone thread, under m_doneLock

@@ -106,6 +106,23 @@ std::map<int, double> CBenchProgram::ThreadCpuSeconds() const {
   return threads;
 }
 
+std::map<int, double> CBenchProgram::ThreadContextSwitches() const {
+  std::map<int, double> threads;
+  std::error_code ec;
+  for (const fs::directory_entry& e :
+       fs::directory_iterator("/proc/" + std::to_string(m_Program.Pid()) + "/task", ec)) {
+    std::ifstream in(e.path() / "status");
+    std::string line;
+    double switches = 0;
+    while (std::getline(in, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        switches += std::stod(line.substr(line.find(':') + 1));
+    }
+    threads[std::atoi(e.path().filename().c_str())] = switches;
+  }
+  return threads;
+}
+
 double CBenchProgram::StatCpuSeconds(const std::string& path) {
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

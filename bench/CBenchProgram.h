@@ -37,6 +37,8 @@ class CBenchProgram {
   double CpuSeconds() const;
   // The same for each of its threads that runs now, by thread id.
   std::map<int, double> ThreadCpuSeconds() const;
+  // Each running thread's context switches so far (voluntary and not), by thread id.
+  std::map<int, double> ThreadContextSwitches() const;
   // A line of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when unknown.
   double StatusKb(const std::string& field) const;
 

@@ -4,12 +4,18 @@
 //         (the moment its draw callback ends), median minus a bare decode of the very same JPEGs;
 //   (p')  the whole program's CPU time (every thread: link, receive threads, decode, drawing, the
 //         UI) per picture shown, over the bare decode's CPU time per picture;
+//         The same CPU time is also given over the road's floor: what the design itself needs
+//         for a picture, measured bare in the same run on the same pictures (the decode after
+//         30 ms asleep, one copy of the surface onto the window, and for each of the picture's
+//         WRTEs a bare hand-off: the reader woken by poll, the video thread and the writer's OKAY);
 //   (p'') the program's resident memory while it projects (the largest of samples taken through
-//         the run).
+//         the run);
+//   (w)   the program's context switches (all its threads) per picture shown: the wake-ups.
 // A moment is matched to the newest picture whose last byte went out before it: the program
 // reads every complete picture in a read step and shows the last, so that is the one shown as
 // long as a picture takes less than the phone's frame interval to reach the screen.
 #include "bench/CBareDecoder.h"
+#include "bench/CBareVideoHandOff.h"
 #include "bench/CBenchProgram.h"
 #include "bench/CBenchReport.h"
 #include "bench/CVideoStreams.h"
@@ -17,8 +23,10 @@
 #include "platform/kernel/kernel.h"
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +53,36 @@ const int kBareRounds = 5;
 // about this long.
 const int kPauseBeforeDecodeMs = 30;
 const size_t kPausedDecodes = 60;
+// The phone's pictures are made before the count starts, so that its encoder does not share the
+// cores with the program while it is measured.
+const int kPreEncoded = 32;
+const int kHandOffRounds = 2000;
+const int kSurfaceCopies = 50;
+
+// The difference of two per-thread readings, summed over the threads.
+double Spent(const std::map<int, double>& before, const std::map<int, double>& after) {
+  double total = 0;
+  for (const auto& [tid, value] : after) {
+    auto was = before.find(tid);
+    total += value - (was != before.end() ? was->second : 0);
+  }
+  return total;
+}
+
+// One copy of a screen-size 32-bit surface, as the paint of the surface onto the window needs it:
+// CPU microseconds per copy.
+double SurfaceCopyCpuUs(int width, int height) {
+  const size_t bytes = static_cast<size_t>(width) * height * 4;
+  std::vector<uint8_t> from(bytes, 0x5A), to(bytes, 0);
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  for (int i = 0; i < kSurfaceCopies; ++i) {
+    std::memcpy(to.data(), from.data(), bytes);
+    from[static_cast<size_t>(i)] = to[bytes - 1 - static_cast<size_t>(i)];  // kept from being folded away
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return ((t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec)) / 1000.0 / kSurfaceCopies;
+}
 
 // The CPU time each thread of the program spent between two readings, per picture, largest first.
 std::string ByThread(const std::map<int, double>& before, const std::map<int, double>& after,
@@ -68,6 +106,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   CBenchProgram program;
   phonesim::SPhoneAppOptions app;
   app.m_nFps = s.m_nFps;
+  app.m_nPreEncode = kPreEncoded;
   std::string error;
   if (!program.Start(screen.m_nWidth, screen.m_nHeight, app, kStartMs, &error)) {
     CBenchReport::Note("the program did not come up: " + error);
@@ -79,6 +118,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   const uint64_t shown0 = program.Shown().Count();
   const double cpu0 = program.CpuSeconds();
   const std::map<int, double> threads0 = program.ThreadCpuSeconds();
+  const std::map<int, double> switches0 = program.ThreadContextSwitches();
   const double t0 = CBenchReport::NowSeconds();
   double residentKb = 0;
   while (CBenchReport::NowSeconds() - t0 < s.m_nSeconds) {
@@ -87,6 +127,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   }
   const double cpu1 = program.CpuSeconds();
   const std::map<int, double> threads1 = program.ThreadCpuSeconds();
+  const std::map<int, double> switches1 = program.ThreadContextSwitches();
   const uint64_t shown1 = program.Shown().Count();
   const double seconds = CBenchReport::NowSeconds() - t0;
   const double peakKb = program.StatusKb("VmHWM");
@@ -153,6 +194,27 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
                          "ratio", "<=1.3");
   } else {
     CBenchReport::Note("the program's CPU time could not be read from /proc");
+  }
+  // The road's floor: the program is gone, so the bare steps have the machine as it had.
+  const double writesPerPicture = shown > 0 ? writes / shown : 0;
+  const double copyCpuUs = SurfaceCopyCpuUs(screen.m_nWidth, screen.m_nHeight);
+  CBareVideoHandOff handOff(writes > 0 ? static_cast<size_t>(bytes / writes) : 0);
+  double handOffCpuUs = -1;
+  if (handOff.Start(&error)) handOffCpuUs = handOff.CpuUsPerRound(kHandOffRounds);
+  const double floorCpuUs = pausedCpuUs + copyCpuUs + writesPerPicture * handOffCpuUs;
+  if (programCpuUs > 0 && pausedCpuUs > 0 && handOffCpuUs > 0) {
+    CBenchReport::Result("p'", "program-cpu-per-picture/road-floor-" + size, programCpuUs / floorCpuUs,
+                         "ratio", "<=1.3");
+    CBenchReport::Note(CBenchReport::Format(
+        "the road's floor: %.0f us a picture = decode after 30 ms asleep %.0f + surface copy %.0f + "
+        "%.1f WRTEs x bare hand-off %.1f",
+        floorCpuUs, pausedCpuUs, copyCpuUs, writesPerPicture, handOffCpuUs));
+  } else {
+    CBenchReport::Note("the road's floor could not be measured");
+  }
+  if (shown > 0 && !switches1.empty()) {
+    CBenchReport::Result("w", "context-switches-per-picture-" + size, Spent(switches0, switches1) / shown,
+                         "count", CBenchReport::Format("<=%.0f", 3 * writesPerPicture + 3));
   }
   if (residentKb > 0) {
     CBenchReport::Result("p''", "resident-while-projecting-" + size, residentKb / 1024, "MiB", "<=48");

@@ -1,0 +1,51 @@
+// The floor of the picture road's hand-offs: what one WRTE of a picture costs the head unit by
+// design, done bare. A thread woken by poll (the link's reader) reads the packet's 24-byte header
+// and its payload off a loopback TCP connection, then wakes two threads by events: the video
+// thread, which only wakes, and the writer, which writes the 24-byte OKAY back. The calling thread
+// plays the phone: it writes the packet and reads the OKAY before the next round. Only the three
+// head-unit threads' CPU time is counted, each read from its own thread clock.
+#pragma once
+
+#include "bench/CBareRoad.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CBareVideoHandOff {
+ public:
+  explicit CBareVideoHandOff(size_t payload);
+  ~CBareVideoHandOff();
+  CBareVideoHandOff(const CBareVideoHandOff&) = delete;
+  CBareVideoHandOff& operator=(const CBareVideoHandOff&) = delete;
+
+  // Connects the loopback pair and starts the three threads; false with a reason otherwise.
+  bool Start(std::string* error);
+  // Runs the rounds and stops: the three threads' CPU time per round in microseconds, or a
+  // negative number when a round did not come back within a second.
+  double CpuUsPerRound(int rounds);
+
+ private:
+  void ReaderThread();
+  void VideoThread();
+  void WriterThread();
+  void Stop();
+  // Adds the calling thread's CPU time since it started to the total.
+  void CountThreadCpu(int64_t startNs);
+
+  size_t m_nPayload;
+  int m_nPhoneFd = -1;
+  int m_nUnitFd = -1;
+  std::atomic<bool> m_bStop{false};
+  CBareEvent m_Video;
+  CBareEvent m_Write;
+  std::atomic<int64_t> m_nCpuNs{0};
+  std::thread m_Reader;
+  std::thread m_VideoThread;
+  std::thread m_Writer;
+};
