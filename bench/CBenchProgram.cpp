@@ -93,34 +93,36 @@ double CBenchProgram::CpuSeconds() const {
   return StatCpuSeconds("/proc/" + std::to_string(m_Program.Pid()) + "/stat");
 }
 
-std::map<int, double> CBenchProgram::ThreadCpuSeconds() const {
+std::map<int, double> CBenchProgram::PerThread(const char* file, double (*read)(std::istream&)) const {
   std::map<int, double> threads;
   std::error_code ec;
   for (const fs::directory_entry& e :
        fs::directory_iterator("/proc/" + std::to_string(m_Program.Pid()) + "/task", ec)) {
-    // The scheduler's own count, in nanoseconds: the stat file's ticks are too coarse for a thread.
-    std::ifstream in(e.path() / "schedstat");
-    double ns = -1;
-    if (in >> ns) threads[std::atoi(e.path().filename().c_str())] = ns / 1e9;
+    std::ifstream in(e.path() / file);
+    const double value = read(in);
+    if (value >= 0) threads[std::atoi(e.path().filename().c_str())] = value;
   }
   return threads;
 }
 
+std::map<int, double> CBenchProgram::ThreadCpuSeconds() const {
+  // The scheduler's own count, in nanoseconds: the stat file's ticks are too coarse for a thread.
+  return PerThread("schedstat", [](std::istream& in) {
+    double ns = -1;
+    return in >> ns ? ns / 1e9 : -1.0;
+  });
+}
+
 std::map<int, double> CBenchProgram::ThreadContextSwitches() const {
-  std::map<int, double> threads;
-  std::error_code ec;
-  for (const fs::directory_entry& e :
-       fs::directory_iterator("/proc/" + std::to_string(m_Program.Pid()) + "/task", ec)) {
-    std::ifstream in(e.path() / "status");
+  return PerThread("status", [](std::istream& in) {
     std::string line;
     double switches = 0;
     while (std::getline(in, line)) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
         switches += std::stod(line.substr(line.find(':') + 1));
     }
-    threads[std::atoi(e.path().filename().c_str())] = switches;
-  }
-  return threads;
+    return switches;
+  });
 }
 
 double CBenchProgram::StatCpuSeconds(const std::string& path) {

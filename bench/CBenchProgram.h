@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <istream>
 #include <map>
 #include <string>
 #include <thread>
@@ -46,6 +47,8 @@ class CBenchProgram {
   void DrainOutput();
   // User and system CPU time of a /proc stat file; -1 when it cannot be read.
   static double StatCpuSeconds(const std::string& path);
+  // One value of each running thread, read from its /proc task file (a negative one is left out).
+  std::map<int, double> PerThread(const char* file, double (*read)(std::istream&)) const;
 
   phonesim::CPhoneSim m_Phone;
   e2e::Child m_Program;

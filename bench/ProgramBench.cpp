@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -59,14 +60,15 @@ const int kPreEncoded = 32;
 const int kHandOffRounds = 2000;
 const int kSurfaceCopies = 50;
 
-// The difference of two per-thread readings, summed over the threads.
-double Spent(const std::map<int, double>& before, const std::map<int, double>& after) {
-  double total = 0;
+// Each thread's difference between two per-thread readings (a thread new since the first counts
+// from 0).
+std::vector<double> PerThread(const std::map<int, double>& before, const std::map<int, double>& after) {
+  std::vector<double> spent;
   for (const auto& [tid, value] : after) {
     auto was = before.find(tid);
-    total += value - (was != before.end() ? was->second : 0);
+    spent.push_back(value - (was != before.end() ? was->second : 0));
   }
-  return total;
+  return spent;
 }
 
 // One copy of a screen-size 32-bit surface, as the paint of the surface onto the window needs it:
@@ -88,9 +90,7 @@ double SurfaceCopyCpuUs(int width, int height) {
 std::string ByThread(const std::map<int, double>& before, const std::map<int, double>& after,
                      double pictures) {
   std::vector<double> us;
-  for (const auto& [tid, seconds] : after) {
-    auto was = before.find(tid);
-    const double spent = seconds - (was != before.end() ? was->second : 0);
+  for (double spent : PerThread(before, after)) {
     if (spent > 0) us.push_back(spent * 1e6 / pictures);
   }
   std::sort(us.rbegin(), us.rend());
@@ -213,8 +213,10 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
     CBenchReport::Note("the road's floor could not be measured");
   }
   if (shown > 0 && !switches1.empty()) {
-    CBenchReport::Result("w", "context-switches-per-picture-" + size, Spent(switches0, switches1) / shown,
-                         "count", CBenchReport::Format("<=%.0f", 3 * writesPerPicture + 3));
+    const std::vector<double> switches = PerThread(switches0, switches1);
+    CBenchReport::Result("w", "context-switches-per-picture-" + size,
+                         std::accumulate(switches.begin(), switches.end(), 0.0) / shown, "count",
+                         CBenchReport::Format("<=%.0f", 3 * writesPerPicture + 3));
   }
   if (residentKb > 0) {
     CBenchReport::Result("p''", "resident-while-projecting-" + size, residentKb / 1024, "MiB", "<=48");

@@ -62,8 +62,12 @@ void CPackageReader::DecodeHeader() {
   }
 }
 
+bool CPackageReader::InFamily() const {
+  return m_nFamily == 0 || (m_nType >> 16) == m_nFamily;
+}
+
 bool CPackageReader::InStep() const {
-  return (m_nFamily == 0 || (m_nType >> 16) == m_nFamily) && m_nLength <= m_nBound;
+  return InFamily() && m_nLength <= m_nBound;
 }
 
 // Stricter than InStep: a window slid over arbitrary bytes must look like a whole header, or the
@@ -134,8 +138,7 @@ CPackageReader::Step CPackageReader::ReadStep() {
       if (!FindStep()) return kNothing;
     } else {
       if (!ReadHeader()) return kNothing;
-      const bool family = m_nFamily == 0 || (m_nType >> 16) == m_nFamily;
-      if (family && m_pfnAccepts != nullptr && !m_pfnAccepts(m_nType)) {
+      if (InFamily() && m_pfnAccepts != nullptr && !m_pfnAccepts(m_nType)) {
         m_bHeaderPending = false;
         return kBadType;
       }

@@ -95,6 +95,7 @@ class CPackageReader {
   LogNames m_Names;
   TypeCheck m_pfnAccepts;
   uint32_t HeaderSize() const;
+  bool InFamily() const;
   void DecodeHeader();
   bool LooksInStep() const;
 
