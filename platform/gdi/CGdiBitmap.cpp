@@ -86,6 +86,15 @@ void CGdiBitmap::Copy(CGdiBitmap& dst, int x, int y, int w, int h, const CGdiBit
     }
     return;
   }
+  // Whole rows of one layout: the block is one run of memory in both bitmaps (from its last row
+  // up for bottom-up ones), so it goes in one copy.
+  if (x == 0 && srcX == 0 && w == dst.m_nWidth && w == src.m_nWidth &&
+      dst.m_nBitsPerPixel == src.m_nBitsPerPixel && dst.m_nStride == src.m_nStride &&
+      dst.m_bTopDown == src.m_bTopDown) {
+    const int first = dst.m_bTopDown ? 0 : h - 1;
+    std::memcpy(dst.Row(y + first), src.Row(srcY + first), static_cast<size_t>(h) * dst.m_nStride);
+    return;
+  }
   for (int row = 0; row < h; ++row) {
     ConvertRow(dst.Row(y + row) + static_cast<size_t>(x) * dstBytes, dst.m_nBitsPerPixel,
                src.Row(srcY + row) + static_cast<size_t>(srcX) * srcBytes, src.m_nBitsPerPixel, w);

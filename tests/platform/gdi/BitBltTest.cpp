@@ -69,6 +69,35 @@ TEST_F(BitBltTest, BottomUpAndTopDownRowsAreAddressedFromTheirOwnEnd) {
   }
 }
 
+TEST_F(BitBltTest, ABandOfWholeRowsLandsRowForRow) {
+  // Whole rows between bitmaps of one depth: every pairing of row orders, a band that starts
+  // and ends inside both bitmaps, rows padded (3 x 16 bits) and not (3 x 32 bits).
+  for (int bits : {16, 32}) {
+    for (int srcOrder : {1, -1}) {
+      for (int dstOrder : {1, -1}) {
+        void* src = nullptr;
+        void* dst = nullptr;
+        HDC srcDc = DcWith(3, 4 * srcOrder, bits, &src);
+        HDC dstDc = DcWith(3, 5 * dstOrder, bits, &dst);
+        const auto rowOf = [](int order, int height, int y) { return order > 0 ? height - 1 - y : y; };
+        for (int y = 0; y < 4; ++y)
+          for (int x = 0; x < 3; ++x)
+            Write(src, 3, bits, x, rowOf(srcOrder, 4, y), 0x0100u * (y + 1) + x + 1);
+        ASSERT_TRUE(BitBlt(dstDc, 0, 2, 3, 2, srcDc, 0, 1, SRCCOPY));
+        for (int y = 0; y < 5; ++y) {
+          for (int x = 0; x < 3; ++x) {
+            const uint32_t expected = y == 2 || y == 3 ? 0x0100u * (y - 2 + 2) + x + 1 : 0u;
+            EXPECT_EQ(expected, Read(dst, 3, bits, x, rowOf(dstOrder, 5, y)))
+                << bits << " bits, " << srcOrder << " -> " << dstOrder << ", at " << x << "," << y;
+          }
+        }
+        DeleteDC(srcDc);
+        DeleteDC(dstDc);
+      }
+    }
+  }
+}
+
 // Source 32-bit pixels (bytes B, G, R, X) and the RGB565 values they become: the top 5, 6 and 5
 // bits of red, green and blue; the X byte is dropped.
 const struct {
