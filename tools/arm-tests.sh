@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole suite on the head unit's processor: cross-builds the tree for 32-bit ARM (armhf) and
 # runs every test under qemu-user, the programs the tests start included.
+# Usage:
 #   tools/arm-tests.sh [BUILD_DIR] [extra cmake arguments...] [-- extra ctest arguments...]
 # BUILD_DIR defaults to build-armhf. Installs what it needs from Debian (the cross toolchain, the
 # :armhf libraries, qemu-user), registers qemu-arm with binfmt_misc when that is not done (so an
@@ -9,6 +10,8 @@
 # tools/run-tests.sh does; its status is the suite's.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/options.sh"
+options_check "" "${@:1:1}"
 source "$top/tools/packages.sh"
 source "$top/tools/suite.sh"
 suite_args "${1:-$top/build-armhf}" "${@:2}"

@@ -2,9 +2,12 @@
 # Builds the benchmarks in a Release build directory and runs them all, then prints a short
 # table of their figures. Benchmarks print what they measured; a missed target is shown as
 # MISSED in the table and never makes this script fail (only a failed build does).
+# Usage:
 #   tools/bench.sh [--quick] [BUILD_DIR]      (default BUILD_DIR: build-bench)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/options.sh"
+options_check --quick "$@"
 quick=
 if [ "${1:-}" = "--quick" ]; then
   quick=--quick

@@ -3,12 +3,15 @@
 # seeded fault points (default 200) split over LANES programs at once (default 4), each lane a
 # program and a simulated phone of its own with the seed SEED + lane. PROGRAM chooses what runs:
 # Program (CECorvane), Engine (corvane-engine) or both (the default: the lanes take turns).
+# Usage:
 #   tools/campaign.sh [BUILD_DIR] [extra cmake arguments...]
 #   CORVANE_CAMPAIGN_SEED=N CORVANE_CAMPAIGN_POINTS=N CORVANE_CAMPAIGN_LANES=N \
 #     CORVANE_CAMPAIGN_PROGRAM=Program|Engine|both tools/campaign.sh
 # A failed lane prints its program, seed and point count; run the test binary with those to replay it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/options.sh"
+options_check "" "${@:1:1}"
 build=${1:-$top/build-campaign}
 shift || true
 points=${CORVANE_CAMPAIGN_POINTS:-200}

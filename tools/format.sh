@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Lays out every tracked C++ file by the root .clang-format.
+# Usage:
 #   tools/format.sh          rewrites the files in place
 #   tools/format.sh --check  changes nothing; lists the files that differ and exits 1 if any does
 set -euo pipefail
+source "$(dirname "$0")/options.sh"
+options_check --check "$@"
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.h' '*.cc')
 if [ "${1:-}" = "--check" ]; then

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
+# Usage:
 #   tools/fuzz.sh [SECONDS]        (default 20 seconds per target)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/options.sh"
+options_check "" "$@"
 seconds=${1:-20}
 build=$top/build-fuzz
 targets=(phonelink_reader_fuzz xml_load_fuzz ini_read_fuzz engine_fuzz wceui_conf_fuzz wceui_pack_fuzz wceui_xml_fuzz bmp_load_fuzz wceui_style_fuzz)

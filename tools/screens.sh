@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's pictures, from the main job on a built tree (after tools/run-main.sh or
-# tools/run-tests.sh):
+# tools/run-tests.sh).
+# Usage:
 #   tools/screens.sh [BUILD_DIR]          runs the main job, writes its four pictures into
 #                                         docs/screens/ as PNG (tools/bmp2png.py), then checks them
 #   tools/screens.sh --check [BUILD_DIR]  runs the main job and checks that each of docs/screens/
@@ -9,6 +10,8 @@
 # Exit status 0 the pictures are of their states, 1 not (or the main job failed), 2 usage.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/options.sh"
+options_check --check "$@"
 write=1
 if [ "${1:-}" = --check ]; then
   write=
@@ -16,7 +19,7 @@ if [ "${1:-}" = --check ]; then
 fi
 case "${1:-}" in
   -*)
-    echo "usage: tools/screens.sh [--check] [BUILD_DIR]" >&2
+    options_usage >&2
     exit 2
     ;;
 esac

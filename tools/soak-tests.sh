@@ -2,12 +2,15 @@
 # The test suite N times in a row on one build, to find the tests that fail only now and then.
 # Installs and builds once (tools/setup.sh), then runs ctest N times with the arguments of
 # tools/run-tests.sh, and ends with every test that failed at least once and how often.
+# Usage:
 #   tools/soak-tests.sh N [BUILD_DIR] [extra cmake arguments...] [-- extra ctest arguments...]
 # Exit status 1 when a test failed in any run. Each run's results stay in BUILD_DIR/soak/.
 set -euo pipefail
+source "$(dirname "$0")/options.sh"
+options_check "" "${@:1:2}"
 runs=${1:-}
 if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: tools/soak-tests.sh N [BUILD_DIR] [cmake arguments...] [-- ctest arguments...]" >&2
+  options_usage >&2
   exit 2
 fi
 shift
