@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Converts the BMP pictures the programs write (a screen, a dialog) into PNG files.
 
+Usage:
   bmp2png.py IN.bmp [OUT.png]        OUT defaults to IN with the extension .png
   bmp2png.py IN.bmp... -d DIR        each into DIR, named after its BMP (DIR made when missing)
 
@@ -13,6 +14,8 @@ import os
 import struct
 import sys
 import zlib
+
+import options
 
 BI_RGB = 0
 BI_BITFIELDS = 3
@@ -214,6 +217,9 @@ def png_name(source, directory=None):
 
 
 def main(argv):
+    status = options.check(argv, __doc__, ("-d",))
+    if status is not None:
+        return status
     args = list(argv)
     directory = None
     if "-d" in args:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that no top folder of the repository includes one above it.
 
+Usage:
   layercheck.py [--list] [ROOT]    ROOT: the repository (default: the one this script is in)
 
 Every project include is written from the repository root ("engine/DibBmp.h"), so its first
@@ -16,6 +17,8 @@ import os
 import re
 import subprocess
 import sys
+
+import options
 
 ANY = None
 # Which top folders each top folder may include besides its own headers. A folder stands only on
@@ -127,6 +130,9 @@ def print_arrows(counts):
 
 def main(argv):
     args = argv[1:]
+    status = options.check(args, __doc__, ("--list",))
+    if status is not None:
+        return status
     listing = "--list" in args
     args = [a for a in args if a != "--list"]
     if len(args) > 1 or any(a.startswith("-") for a in args):

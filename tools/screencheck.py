@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that each of the README's pictures is a picture of its own state.
 
+Usage:
   screencheck.py RUN_SCREENS DOCS_SCREENS PHONE_PICTURE
 
 RUN_SCREENS holds what the main job (tools/main-job.sh) just took: N-STATE.bmp and beside it
@@ -26,6 +27,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmp2png  # noqa: E402
+import options  # noqa: E402
 
 # The connection screen's state containers: the layers answer lists shown layers only, so one of
 # them is there in each state.
@@ -160,6 +162,9 @@ def check_video(run, docs, phone_picture, faults):
 
 
 def main(argv):
+    status = options.check(argv, __doc__)
+    if status is not None:
+        return status
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2

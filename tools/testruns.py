@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads the JUnit files ctest writes (--output-junit), one per run of the suite.
 
+Usage:
   testruns.py count RUN.xml            the number of tests that ran (passed or failed)
   testruns.py failures RUN.xml...      every test that failed in at least one run, with how
                                        often; exit status 1 when there is one
@@ -13,6 +14,8 @@ not run and did not fail, the second failed. Disabled tests did not run.
 """
 import sys
 import xml.etree.ElementTree as ET
+
+import options
 
 RAN = ("run", "fail")
 # The messages ctest gives a test that skipped itself.
@@ -68,6 +71,9 @@ def failures(paths):
 
 
 def main(argv):
+    status = options.check(argv[1:], __doc__)
+    if status is not None:
+        return status
     if len(argv) == 3 and argv[1] == "count":
         return count(argv[2])
     if len(argv) >= 3 and argv[1] == "failures":

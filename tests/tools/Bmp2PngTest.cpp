@@ -317,7 +317,7 @@ TEST_F(Bmp2Png, WhatItCannotReadFailsWithoutAPicture) {
 }
 
 TEST_F(Bmp2Png, BadArgumentsAreAUsageError) {
-  for (const char* args : {"", "-d", "--help", "a.bmp -d"}) {
+  for (const char* args : {"", "-d", "--quiet", "a.bmp -d"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Run(args), 2);
   }
