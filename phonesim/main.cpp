@@ -171,11 +171,9 @@ int main(int argc, char** argv) {
       opt.m_App.m_bUnthrottled = true;
       continue;
     }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "phonesim: %s needs a value (see --help)\n", a.c_str());
-      return 2;
-    }
-    std::string v = argv[++i], key, val;
+    // Every other option takes a value: the option is known before its value is looked for.
+    const bool bHasValue = i + 1 < argc;
+    std::string v = bHasValue ? argv[i + 1] : "", key, val;
     unsigned long n = 0;
     bool ok = true;
     if (a == "--address") {
@@ -253,9 +251,15 @@ int main(int argc, char** argv) {
     } else if (a == "--app-fault") {
       opt.m_App.m_Faults.push_back(v);
     } else {
-      std::fprintf(stderr, "phonesim: unknown option %s (see --help)\n", a.c_str());
+      std::fprintf(stderr, "phonesim: unknown option %s\n", a.c_str());
+      Usage(stderr);
       return 2;
     }
+    if (!bHasValue) {
+      std::fprintf(stderr, "phonesim: %s needs a value (see --help)\n", a.c_str());
+      return 2;
+    }
+    ++i;
     if (!ok) {
       std::fprintf(stderr, "phonesim: bad value for %s: %s\n", a.c_str(), v.c_str());
       return 2;

@@ -2,6 +2,7 @@
 // texts (the PEM texts as they are, and the ADB public-key text of each).
 //   AdbKeyTextGen key0.pem key1.pem out.cpp
 #include "phonelink/AdbPublicKey.h"
+#include "platform/kernel/CommandLine.h"
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -13,6 +14,11 @@
 #include <string>
 
 namespace {
+const char kUsage[] =
+    "usage: AdbKeyTextGen key0.pem key1.pem out.cpp\n"
+    "  writes out.cpp: the two private keys' PEM texts as they are and the ADB public-key text of\n"
+    "  each, the link's stored key texts\n";
+
 bool ReadText(const char* path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -53,9 +59,11 @@ bool PublicText(const std::string& pem, const std::string& comment, std::string*
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int nStatus = wce::CheckCommandLine(argc, argv, "AdbKeyTextGen", kUsage);
+  if (nStatus != wce::kCommandLineRun) return nStatus;
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s key0.pem key1.pem out.cpp\n", argv[0]);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return wce::kCommandLineUsage;
   }
   std::string pem[2], pub[2];
   const char* comments[2] = {"corvane@headunit0", "corvane@headunit1"};

@@ -5,21 +5,34 @@
 #include "phonesim/app/CPictureSource.h"
 #include "tests/support/PhonePicture.h"
 
+#include "platform/kernel/CommandLine.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+namespace {
+
+const char kUsage[] =
+    "usage: phone-picture FRAME WIDTH HEIGHT\n"
+    "  phonesim's test pattern of frame FRAME at WIDTH x HEIGHT (all above 0) as the head unit's\n"
+    "  picture surface shows it, as raw RGB on standard output (three bytes a pixel, rows top-down)\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const int nStatus = wce::CheckCommandLine(argc, argv, "phone-picture", kUsage);
+  if (nStatus != wce::kCommandLineRun) return nStatus;
   if (argc != 4) {
-    std::fputs("usage: phone-picture FRAME WIDTH HEIGHT\n", stderr);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return wce::kCommandLineUsage;
   }
   const long frame = std::strtol(argv[1], nullptr, 10);
   const int width = std::atoi(argv[2]);
   const int height = std::atoi(argv[3]);
   if (frame < 1 || width < 1 || height < 1 || width > 4096 || height > 4096) {
-    std::fputs("usage: phone-picture FRAME WIDTH HEIGHT (all above 0)\n", stderr);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return wce::kCommandLineUsage;
   }
   phonesim::CPictureSource source;
   std::vector<uint8_t> jpeg, rgb;

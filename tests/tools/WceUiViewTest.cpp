@@ -417,8 +417,6 @@ TEST_F(WceUiViewTest, RefusesWithOneLine) {
        "--screen wants WIDTHxHEIGHT, not 0x12"},
       {{"--wnd", wnd, "--res", res, "--screen", "24x12", "--bpp", "32", "CViewDlg"},
        "nothing to do: give --out, --layers or --window"},
-      {{"--wnd", wnd, "--res", res, "--screen", "24x12", "--bpp", "32", "CViewDlg", "--out", out, "--zoom"},
-       "unknown option --zoom"},
       {{"--wnd", wnd + "/nowhere", "--res", res, "--screen", "24x12", "--bpp", "32", "CViewDlg", "--out",
         out},
        "the window directory " + wnd + "/nowhere does not exist"},
@@ -441,9 +439,16 @@ TEST_F(WceUiViewTest, RefusesWithOneLine) {
     EXPECT_FALSE(std::filesystem::exists(out)) << c.line;
   }
   // A dialog that fails to build says why in its one line: the framework's lines, in order.
-  const ToolRun run = RunView(cases[9].args);
+  const ToolRun run = RunView(cases[8].args);
   EXPECT_NE(run.err.find("can not create layer, type is CNoSuchLayer"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("Create CBroken failed"), std::string::npos) << run.err;
+  // An option it does not know, after a whole command line, is named before the usage and nothing
+  // is drawn.
+  const ToolRun unknown = RunView(
+      {"--wnd", wnd, "--res", res, "--screen", "24x12", "--bpp", "32", "CViewDlg", "--out", out, "--zoom"});
+  EXPECT_EQ(unknown.nExit, 2);
+  EXPECT_EQ(unknown.err.find("wceui-view: unknown option --zoom\nusage: wceui-view "), 0u) << unknown.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

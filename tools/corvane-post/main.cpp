@@ -4,6 +4,7 @@
 // window when none is given.
 #include "app/CEngineConsole.h"
 
+#include "platform/kernel/CommandLine.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/wcestr.h"
 #include "platform/user/user.h"
@@ -54,6 +55,8 @@ UINT MessageNumber(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const int nStatus = wce::CheckCommandLine(argc, argv, "corvane-post", kUsage, {{"--window", true}});
+  if (nStatus != wce::kCommandLineRun) return nStatus;
   if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--window")) {
     std::fputs(kUsage, stderr);
     return kUsageError;

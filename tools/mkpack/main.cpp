@@ -3,6 +3,7 @@
 //   mkpack --list PACK PASSWORD
 #include "tools/mkpack/CPackWriter.h"
 
+#include "platform/kernel/CommandLine.h"
 #include "platform/kernel/wcestr.h"
 
 #include <cstdio>
@@ -12,10 +13,9 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: mkpack DIR OUT.pack PASSWORD\n       mkpack --list PACK PASSWORD\n");
-  return 2;
-}
+const char kUsage[] =
+    "usage: mkpack DIR OUT.pack PASSWORD   makes a resource pack of every file under DIR\n"
+    "       mkpack --list PACK PASSWORD    prints a pack's stamp and index\n";
 
 int Fail(const std::string& what) {
   std::fprintf(stderr, "mkpack: %s\n", what.c_str());
@@ -25,7 +25,12 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return Usage();
+  const int nStatus = wce::CheckCommandLine(argc, argv, "mkpack", kUsage, {{"--list", false}});
+  if (nStatus != wce::kCommandLineRun) return nStatus;
+  if (argc != 4) {
+    std::fputs(kUsage, stderr);
+    return wce::kCommandLineUsage;
+  }
   const std::u16string password = WceUtf8ToWide(argv[3]);
   std::string error;
   if (std::strcmp(argv[1], "--list") == 0) {

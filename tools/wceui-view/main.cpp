@@ -11,6 +11,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/GdiHooks.h"
+#include "platform/kernel/CommandLine.h"
 #include "platform/kernel/filesys.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/KernelHooks.h"
@@ -46,7 +47,7 @@ const char kUsage[] =
     "  DIR, FILE: on disk, a pack, or inside a pack as the program names them (corvane_res.pack\\wnd,\n"
     "  corvane_res.pack\\res, corvane_res.pack\\language\\ChineseGB.ini). DLGPATH's last part is the\n"
     "  dialog's class: the framework's and the application's (CMainDlg, CHelpDlg, CPhoneDlg) are known,\n"
-    "  any other is drawn as a plain dialog.";
+    "  any other is drawn as a plain dialog.\n";
 
 // How long the desktop window may take to show the first picture.
 constexpr DWORD kFlushMs = 10000;
@@ -83,10 +84,13 @@ bool ParseScreen(const std::string& text, int* pWidth, int* pHeight) {
   return true;
 }
 
-// An empty result with the reason in *pError.
-bool ParseArgs(int argc, char** argv, ViewArgs* pArgs, std::string* pError) {
+enum ParseResult { kParsed, kHelp, kUnknownOption, kRefused };
+
+// kUnknownOption with the option in *pError, kRefused with the reason.
+ParseResult ParseArgs(int argc, char** argv, ViewArgs* pArgs, std::string* pError) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (wce::IsHelpOption(argv[i])) return kHelp;
     const bool bHasValue = i + 1 < argc;
     auto value = [&](std::string* pOut) {
       if (!bHasValue) {
@@ -98,39 +102,39 @@ bool ParseArgs(int argc, char** argv, ViewArgs* pArgs, std::string* pError) {
     };
     std::string text;
     if (arg == "--wnd") {
-      if (!value(&pArgs->m_strWndDir)) return false;
+      if (!value(&pArgs->m_strWndDir)) return kRefused;
     } else if (arg == "--res") {
-      if (!value(&pArgs->m_strResDir)) return false;
+      if (!value(&pArgs->m_strResDir)) return kRefused;
     } else if (arg == "--lang") {
-      if (!value(&pArgs->m_strLangFile)) return false;
+      if (!value(&pArgs->m_strLangFile)) return kRefused;
     } else if (arg == "--password") {
-      if (!value(&pArgs->m_strPassword)) return false;
+      if (!value(&pArgs->m_strPassword)) return kRefused;
       pArgs->m_bHasPassword = true;
     } else if (arg == "--out") {
-      if (!value(&pArgs->m_strOutFile)) return false;
+      if (!value(&pArgs->m_strOutFile)) return kRefused;
     } else if (arg == "--screen") {
-      if (!value(&text)) return false;
+      if (!value(&text)) return kRefused;
       if (!ParseScreen(text, &pArgs->m_nWidth, &pArgs->m_nHeight)) {
         *pError = "--screen wants WIDTHxHEIGHT, not " + text;
-        return false;
+        return kRefused;
       }
     } else if (arg == "--bpp") {
-      if (!value(&text)) return false;
+      if (!value(&text)) return kRefused;
       if (text != "16" && text != "32") {
         *pError = "--bpp wants 16 or 32, not " + text;
-        return false;
+        return kRefused;
       }
       pArgs->m_nBits = std::atoi(text.c_str());
     } else if (arg == "--layers") {
       pArgs->m_bLayers = true;
     } else if (arg == "--window") {
       pArgs->m_bWindow = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *pError = "unknown option " + arg;
-      return false;
+    } else if (wce::IsOptionWord(argv[i])) {
+      *pError = arg;
+      return kUnknownOption;
     } else if (!pArgs->m_strDlgPath.empty()) {
       *pError = "one dialog at a time, not " + pArgs->m_strDlgPath + " and " + arg;
-      return false;
+      return kRefused;
     } else {
       pArgs->m_strDlgPath = arg;
     }
@@ -148,14 +152,14 @@ bool ParseArgs(int argc, char** argv, ViewArgs* pArgs, std::string* pError) {
   for (const auto& r : required) {
     if (r.m_bMissing) {
       *pError = std::string(r.m_pszWhat) + " is missing";
-      return false;
+      return kRefused;
     }
   }
   if (pArgs->m_strOutFile.empty() && !pArgs->m_bLayers && !pArgs->m_bWindow) {
     *pError = "nothing to do: give --out, --layers or --window";
-    return false;
+    return kRefused;
   }
-  return true;
+  return kParsed;
 }
 
 // The device's root is the host's, so a host path is a device path with the other separator.
@@ -204,10 +208,20 @@ int main(int argc, char** argv) {
   ViewArgs args;
   std::string error;
   if (argc == 1) {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
+    std::fputs(kUsage, stderr);
+    return wce::kCommandLineUsage;
   }
-  if (!ParseArgs(argc, argv, &args, &error)) return Fail(error);
+  switch (ParseArgs(argc, argv, &args, &error)) {
+    case kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case kUnknownOption:
+      return wce::RefuseOption("wceui-view", error.c_str(), kUsage);
+    case kRefused:
+      return Fail(error);
+    case kParsed:
+      break;
+  }
 
   wce::SetRootDir("/");
   const struct {
