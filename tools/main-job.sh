@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job on a built tree: runs the head unit CECorvane against the simulated phone through a
 # whole connection, in BUILD_DIR/main-run (tools/run-main.sh installs and builds first).
+# Usage:
 #   tools/main-job.sh BUILD_DIR            headless: a picture of the screen in each state the program
 #                                          passes (waiting, linking, starting, video) with its layer
 #                                          tree beside it, then an orderly quit
@@ -11,8 +12,10 @@
 # 2 usage.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/tools/options.sh"
+options_check --window "$@"
 usage() {
-  echo "usage: tools/main-job.sh BUILD_DIR [--window]" >&2
+  options_usage >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
@@ -100,21 +103,23 @@ tell() {
 
 # The layer trees asked for and not yet answered, in the order their answers come: the lines of
 # the first answer go to its file. A message line may come amid an answer (broadcasts are
-# printed as they are posted); a layer line never starts with "msg ".
+# printed as they are posted), and so may the answer to the picture asked for before it; a layer
+# line never starts with "msg " or "screen ".
 layers_due=()
 
 # The program's next line into $line, told when it is a message line. Status 0 a line, 1 the
 # program's output ended, above 128 nothing within $1 seconds.
 next_line() {
   local status=0
-  read -r -t "$1" line <&"$program_out" || status=$?
+  # IFS= keeps a layer line's indentation, which is its depth in the tree.
+  IFS= read -r -t "$1" line <&"$program_out" || status=$?
   [ $status -eq 0 ] || return $status
   tell "$line"
-  if [ ${#layers_due[@]} -gt 0 ] && [[ $line != "msg "* ]]; then
+  if [ ${#layers_due[@]} -gt 0 ] && [[ $line != "msg "* && $line != "screen "* ]]; then
     if [ "$line" = end ]; then
       layers_due=("${layers_due[@]:1}")
     else
-      echo "$line" >>"${layers_due[0]}"
+      printf '%s\n' "$line" >>"${layers_due[0]}"
     fi
   fi
   return 0
