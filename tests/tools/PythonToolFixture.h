@@ -2,6 +2,8 @@
 // the test's own: its exit status, and its standard output and error kept in files there.
 #pragma once
 
+#include "tests/tools/ToolDirFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,19 +15,10 @@
 #include <string>
 #include <utility>
 
-class PythonToolFixture : public ::testing::Test {
+class PythonToolFixture : public ToolDirFixture {
  protected:
   explicit PythonToolFixture(std::string script) : m_script(std::move(script)) {}
 
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pytool-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
   // The tool's exit status with these arguments; its output goes to the file `out`, its errors
   // to `err`.
   int Run(const std::string& args) {
@@ -35,11 +28,6 @@ class PythonToolFixture : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   std::string Output() const { return Text(m_dir / "out"); }
-  static std::string Text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   std::string m_script;
-  std::filesystem::path m_dir;
 };
