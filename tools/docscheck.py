@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the README and docs/: what a reader meets first stays short, and no link leads nowhere.
 
+Usage:
   docscheck.py [ROOT]    ROOT: the repository (default: the one this script is in)
 
 README.md must hold at most README_LIMIT bytes. Every relative link of README.md and docs/*.md
@@ -15,6 +16,8 @@ import glob
 import os
 import re
 import sys
+
+import options
 
 README_LIMIT = 12 * 1024
 
@@ -101,6 +104,9 @@ def check(root):
 
 def main(argv):
     args = argv[1:]
+    status = options.check(args, __doc__)
+    if status is not None:
+        return status
     if len(args) > 1 or any(a.startswith("-") for a in args):
         sys.stderr.write(__doc__)
         return 2

@@ -44,19 +44,19 @@ struct SCommand {
 };
 
 const SCommand kCommands[] = {
-    {"CECorvane", EWhere::kBin, false},      {"corvane-engine", EWhere::kBin, false},
-    {"phonesim", EWhere::kBin, true},        {"corvane-post", EWhere::kBin, true},
-    {"wceui-view", EWhere::kBin, true},      {"phone-picture", EWhere::kBin, true},
-    {"resgen", EWhere::kBin, true},          {"mkpack", EWhere::kBin, true},
-    {"AdbKeyTextGen", EWhere::kBin, true},   {"corvane-protocheck", EWhere::kBin, true},
-    {"arm-tests.sh", EWhere::kTools, true},  {"bench.sh", EWhere::kTools, true},
-    {"campaign.sh", EWhere::kTools, true},   {"format.sh", EWhere::kTools, true},
-    {"fuzz.sh", EWhere::kTools, true},       {"main-job.sh", EWhere::kTools, true},
-    {"run-main.sh", EWhere::kTools, true},   {"run-tests.sh", EWhere::kTools, true},
-    {"screens.sh", EWhere::kTools, true},    {"setup.sh", EWhere::kTools, true},
-    {"soak-tests.sh", EWhere::kTools, true}, {"bmp2png.py", EWhere::kTools, true},
-    {"layercheck.py", EWhere::kTools, true}, {"screencheck.py", EWhere::kTools, true},
-    {"testruns.py", EWhere::kTools, true},
+    {"CECorvane", EWhere::kBin, false},       {"corvane-engine", EWhere::kBin, false},
+    {"phonesim", EWhere::kBin, true},         {"corvane-post", EWhere::kBin, true},
+    {"wceui-view", EWhere::kBin, true},       {"phone-picture", EWhere::kBin, true},
+    {"resgen", EWhere::kBin, true},           {"mkpack", EWhere::kBin, true},
+    {"AdbKeyTextGen", EWhere::kBin, true},    {"corvane-protocheck", EWhere::kBin, true},
+    {"arm-tests.sh", EWhere::kTools, true},   {"bench.sh", EWhere::kTools, true},
+    {"campaign.sh", EWhere::kTools, true},    {"format.sh", EWhere::kTools, true},
+    {"fuzz.sh", EWhere::kTools, true},        {"main-job.sh", EWhere::kTools, true},
+    {"run-main.sh", EWhere::kTools, true},    {"run-tests.sh", EWhere::kTools, true},
+    {"screens.sh", EWhere::kTools, true},     {"setup.sh", EWhere::kTools, true},
+    {"soak-tests.sh", EWhere::kTools, true},  {"bmp2png.py", EWhere::kTools, true},
+    {"docscheck.py", EWhere::kTools, true},   {"layercheck.py", EWhere::kTools, true},
+    {"screencheck.py", EWhere::kTools, true}, {"testruns.py", EWhere::kTools, true},
 };
 
 void PrintTo(const SCommand& command, std::ostream* pOut) {
