@@ -605,6 +605,9 @@ bool CPhoneApp::SendPicture() {
   }
   std::vector<uint8_t> bytes =
       CAppProtocol::StreamFrame(APPMSG_PICTURE, Timestamp(), jpeg.data(), jpeg.size());
+  // The picture's record below is written once the link took it all, which may be well after its
+  // bytes left: when they began to leave is recorded too.
+  if (m_pRecord) m_pRecord->Event("app picture " + std::to_string(frame) + " begins");
   if (!link->Write(bytes.data(), bytes.size())) {
     std::lock_guard<std::mutex> g(m_Lock);
     m_bPictureOut = false;
@@ -672,8 +675,10 @@ void CPhoneApp::SendBurst(int count) {
     sizes.push_back(static_cast<uint32_t>(jpeg.size()));
     total += frames.back().size();
   }
-  for (const auto& f : frames)
-    if (!link->Write(f.data(), f.size())) return;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (m_pRecord) m_pRecord->Event("app picture " + std::to_string(first + i) + " begins");
+    if (!link->Write(frames[i].data(), frames[i].size())) return;
+  }
   std::vector<SOut> out;
   int64_t t = m_pRecord ? m_pRecord->NowUs() : 0;
   {

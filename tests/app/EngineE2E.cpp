@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -80,6 +81,7 @@ SPhoneLog ParsePhoneLog(const fs::path& path) {
   SPhoneLog log;
   std::istringstream in(ReadText(path));
   std::string line;
+  std::map<uint32_t, int64_t> began;  // frame -> its newest "begins"
   while (std::getline(in, line)) {
     log.m_Lines.push_back(line);
     size_t sp = line.find(' ');
@@ -125,12 +127,18 @@ SPhoneLog ParsePhoneLog(const fs::path& path) {
           tx.m_nUs = us;
           log.m_Tx.push_back(tx);
         }
+      } else if (ev.compare(0, 12, "app picture ") == 0 && ev.size() > 7 &&
+                 ev.compare(ev.size() - 7, 7, " begins") == 0) {
+        began[static_cast<uint32_t>(std::strtoul(ev.c_str() + 12, nullptr, 10))] = us;
       } else if (ev.compare(0, 12, "app picture ") == 0 && ev.find(" size ") != std::string::npos) {
         SPicture p;
         p.m_nUs = us;
         char* end = nullptr;
         p.m_nFrame = static_cast<uint32_t>(std::strtoul(ev.c_str() + 12, &end, 10));
         if (std::strncmp(end, " size ", 6) != 0) continue;
+        const auto b = began.find(p.m_nFrame);
+        p.m_nBeganUs = b != began.end() ? b->second : us;
+        if (b != began.end()) began.erase(b);
         p.m_nSize = static_cast<uint32_t>(std::strtoul(end + 6, &end, 10));
         if (*end == ' ') {
           p.m_nWidth = static_cast<int>(std::strtol(end + 1, &end, 10));

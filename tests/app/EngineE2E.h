@@ -37,9 +37,11 @@ struct SAppTx {
   uint32_t m_nLength = 0;
 };
 
-// One picture the phone sent ("app picture N size S WxH").
+// One picture the phone sent ("app picture N size S WxH", once the link took it all; "app picture N
+// begins" as its bytes began to leave).
 struct SPicture {
   int64_t m_nUs = 0;
+  int64_t m_nBeganUs = 0;
   uint32_t m_nFrame = 0;
   uint32_t m_nSize = 0;
   int m_nWidth = 0;
@@ -191,8 +193,8 @@ class EngineE2E : public ::testing::Test {
   // The picture surface: "dump FILE" under `name` in the root, read back as 32-bit BGRX rows
   // (bottom-up, as the surface holds them); false unless an 800 x 480 dump came within 5 s.
   bool DumpSurface(const std::string& name, std::vector<uint8_t>* bits);
-  // Dumps the surface until it shows one of the pictures the phone sent after `us` (its record's
-  // time) or ms passed; that picture in *shown.
+  // Dumps the surface until it shows one of the pictures the phone began to send after `us` or ms
+  // passed; that picture in *shown.
   bool SurfaceShowsAPictureSentAfter(int64_t us, int ms, SPicture* shown = nullptr);
 
   // Starts both and waits for progress 100 and the first shown picture.

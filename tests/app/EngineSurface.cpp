@@ -83,7 +83,8 @@ bool EngineE2E::SurfaceShowsAPictureSentAfter(int64_t us, int ms, SPicture* show
     const std::vector<SPicture>& pictures = log.m_Pictures;
     for (size_t i = pictures.size() > kNewest ? pictures.size() - kNewest : 0; i < pictures.size(); ++i) {
       const SPicture& p = pictures[i];
-      if (p.m_nUs <= us) continue;
+      // Bytes that began to leave before the moment may have reached the head unit before it.
+      if (p.m_nBeganUs <= us) continue;
       if (decoded.count(p.m_nFrame) == 0) {
         Bytes jpeg;
         if (!source.Picture(p.m_nFrame, kWidth, kHeight, &jpeg)) return false;
