@@ -186,7 +186,7 @@ LRESULT CMainDlg::OnMessage(UINT nMsg, WPARAM /*wParam*/, LPARAM lParam) {
     EndDialog(0);
   } else if (nMsg == WCEUI_RESPRO_END) {
     m_bStartProgressEnded = true;
-    ResProgressEndFlag = 1;
+    CorvaneEngine_EndResProgress();
   } else if (nMsg == NMSG_CORVANE_GET_VIDEO_DATA) {
     SetState(STATE_CORVANE_VIDEO);
   } else if (nMsg == INNER_MSG_CORVANE_CALLING_STATE) {
@@ -237,7 +237,7 @@ void CMainDlg::OnConnectStep(LPARAM lParam) {
   }
   UpdateState();
   EngineLog("!!!!!!! CORVAN_WM_CONNECT_STEP  %d   state=%d   count=%d \n", m_nProgress, m_STATE,
-            g_nConnectCount.load());
+            CorvaneEngine_GetConnectCount());
 }
 
 void CMainDlg::OnCommand(LPARAM lParam) {
@@ -345,7 +345,7 @@ void CMainDlg::OnChildClick(CWceUiLayer* pChild) {
   if (pChild == nullptr || !m_ClickGuard.Accept(GetTickCount())) return;
   if (pChild->IsEqualName(u"btnclose")) {
     if (IsProjecting()) return;
-    g_CorvaneChannelContext.m_bSysInitQuit = 1;
+    CorvaneEngine_QuitSequencer();
     EndDialog(0);
     EngineLog("!!!!!!! MainDlg::EndDialog 0X%x \n", 0u);
   } else if (pChild->IsEqualName(u"btnReConnect")) {

@@ -29,7 +29,7 @@ bool CRootMessageRouter::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_SHOWWINDOW) {
     // The video thread paints only while this is set, so it follows the window itself, whoever
     // shows or hides it (another program, a second start raising this one, the run's end).
-    g_CorvaneAppFlags.m_bWindowShown = wParam != 0 ? 1 : 0;
+    CorvaneEngine_SetWindowShown(wParam != 0 ? 1 : 0);
     host = true;
   } else if (msg == WM_CORVANE_TOPMOST) {
     SetWindowPos(m_hWnd, wParam == 1 ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
@@ -48,18 +48,18 @@ bool CRootMessageRouter::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (lParam == 1) {
       EngineLog("!!!!!!! ADB USB Insert \n");
       SetTimer(m_hWnd, TIMER_ID_USB_IN, 200, nullptr);
-      g_CorvaneAppFlags.m_bUsbIn = 1;
+      CorvaneEngine_SetUsbIn(1);
     } else if (lParam == 0) {
       // The next phone that fails to authorise is logged again.
-      g_bAuthFailLogged = 0;
-      g_CorvaneAppFlags.m_bUsbIn = 0;
+      CorvaneEngine_ClearAuthFailLogged();
+      CorvaneEngine_SetUsbIn(0);
       KillTimer(m_hWnd, TIMER_ID_USB_IN);
       SetTimer(m_hWnd, TIMER_ID_REPAINT, 1200, nullptr);
       DibBmp::GetInstance().SetPictureBusy(0);
-      g_CorvaneAppFlags.m_bPhoneForeground = 0;
+      CorvaneEngine_SetPhoneForeground(0);
       // The last picture was painted straight onto the window: the screen's layers cover it again.
       InvalidateRect(m_hWnd, nullptr, TRUE);
-      EngineLog("!!!!!!! USB Out g_nConnectCount %d \n", g_nConnectCount.load());
+      EngineLog("!!!!!!! USB Out g_nConnectCount %d \n", CorvaneEngine_GetConnectCount());
       if (m_bRecording) PostMessageW(m_hWnd, NMSG_RECORD, 0, 2);
     }
   } else if (msg == NMSG_RECORD) {
@@ -74,12 +74,12 @@ bool CRootMessageRouter::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
               Corvane_Adb_IsConnected(), Corvane_Adb_IsChannelConnected(1), static_cast<unsigned>(wParam),
               static_cast<unsigned>(lParam));
     if (lParam == 1) {
-      g_CorvaneAppFlags.m_bWindowShown = 1;
+      CorvaneEngine_SetWindowShown(1);
       ShowWindow(m_hWnd, SW_SHOW);
       SetForegroundWindow(m_hWnd);
     } else if (lParam == 0 || lParam == 2) {
       ShowWindow(m_hWnd, SW_HIDE);
-      g_CorvaneAppFlags.m_bWindowShown = 0;
+      CorvaneEngine_SetWindowShown(0);
     }
     host = true;
   } else {
@@ -122,13 +122,11 @@ bool CRootMessageRouter::OnTimer(UINT_PTR id) {
     CErrorLog* errorLog = CErrorLog::GetInstance();
     if (!IsVideoDataReceived()) errorLog->AddLine(CErrorLog::kLineNoVideo);
     EngineLog("!!!!!!! Statistic    %d, %d     time=%d  \n", g_ConnectStatRecord.contotal,
-              g_nConnectCount.load(), g_ConnectStatRecord.contime);
+              CorvaneEngine_GetConnectCount(), g_ConnectStatRecord.contime);
     if (g_CorvaneAppFlags.m_bUsbIn) {
       if (CorvaneSendData* sender = Sender()) sender->SendConnectStatistics(g_ConnectStatRecord, errorLog);
       errorLog->Clear();
-      g_nConnectCount = 0;
-      g_ConnectStatRecord = ConnectStatRecord();
-      g_bStatisticsSent = 1;
+      CorvaneEngine_ConnectStatisticsSent();
     }
     EngineLog("!!!!!!! TIMER_ID_SEND_INFO_MD 0X%x \n", LogHex(m_hWnd));
   } else if (id == TIMER_ID_USB_IN) {

@@ -25,11 +25,11 @@ void CScreenFlagRules::OnEncoderReady() {
 
 void CScreenFlagRules::OnPhoneForeground() {
   m_pTimers->KillScreenTimer(TIMER_ID_ENCODER_FOREGROUND);
-  g_CorvaneAppFlags.m_bPhoneForeground = 1;
+  CorvaneEngine_SetPhoneForeground(1);
 }
 
 void CScreenFlagRules::OnPhoneBackground(int nProgress) {
-  g_CorvaneAppFlags.m_bPhoneForeground = 0;
+  CorvaneEngine_SetPhoneForeground(0);
   // The phone shows its own screen now: the next picture shown must be a new one. During a call
   // the call's picture stays, and so does the mark of a connection that has not reached 100
   // percent.
@@ -40,12 +40,12 @@ void CScreenFlagRules::OnPhoneBackground(int nProgress) {
 bool CScreenFlagRules::OnCallingState(LPARAM lParam) {
   if (lParam != 0 && lParam != 1) return false;
   const int bCalling = static_cast<int>(lParam);
-  return g_CorvaneAppFlags.m_bCalling.exchange(bCalling) != bCalling;
+  return CorvaneEngine_SetCalling(bCalling) != bCalling;
 }
 
 void CScreenFlagRules::OnUsbOut(LPARAM lParam) {
   if (lParam == 1) return;
-  g_CorvaneAppFlags.m_bCalling = 0;
+  CorvaneEngine_SetCalling(0);
   // An encoder-ready report of the lost phone must not mark the next one in the foreground.
   m_pTimers->KillScreenTimer(TIMER_ID_ENCODER_FOREGROUND);
 }
@@ -53,6 +53,6 @@ void CScreenFlagRules::OnUsbOut(LPARAM lParam) {
 bool CScreenFlagRules::OnTimer(UINT nId) {
   if (nId != TIMER_ID_ENCODER_FOREGROUND) return false;
   m_pTimers->KillScreenTimer(TIMER_ID_ENCODER_FOREGROUND);
-  g_CorvaneAppFlags.m_bPhoneForeground = 1;
+  CorvaneEngine_SetPhoneForeground(1);
   return true;
 }

@@ -158,6 +158,7 @@ void CorvaneEngineSession::ResetForTests() {
   m_Sequencer.m_bAuthFailLogged = 0;
   CreateEngineNamedEvents();
 
+  m_Statistics.m_nConnectCount = 0;
   m_Statistics.m_Record = ConnectStatRecord();
   m_Statistics.m_bSent = 0;
 

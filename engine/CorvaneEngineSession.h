@@ -134,6 +134,7 @@ inline HANDLE& g_hEventInit = g_CorvaneEngineSession.m_Sequencer.m_hEventInit;
 inline HANDLE& g_hEventReconnect = g_CorvaneEngineSession.m_Sequencer.m_hEventReconnect;
 inline std::atomic<int>& g_bAuthFailLogged = g_CorvaneEngineSession.m_Sequencer.m_bAuthFailLogged;
 
+inline std::atomic<int>& g_nConnectCount = g_CorvaneEngineSession.m_Statistics.m_nConnectCount;
 inline ConnectStatRecord& g_ConnectStatRecord = g_CorvaneEngineSession.m_Statistics.m_Record;
 inline std::atomic<int>& g_bStatisticsSent = g_CorvaneEngineSession.m_Statistics.m_bSent;
 

@@ -56,15 +56,26 @@ struct CorvaneSequencerState {
   // sequencer at its end.
   std::atomic<CConnectProgress*> m_pProgress{nullptr};
   // g_bAuthFailLogged: the missing-ADB-connection error line is written once until the next USB
-  // out clears this (sequencer sets, UI thread clears).
+  // out clears this (sequencer sets, the root window asks for the clear on the UI thread).
   std::atomic<int> m_bAuthFailLogged{0};
 };
 
-// The engine session's statistics part: the connect statistics of the last connection that
-// reached 100 percent (g_ConnectStatRecord: the sequencer fills it, the statistics timer on the
-// UI thread sends and clears it 600 ms later), and the mark that the timer reset the counter
-// (g_bStatisticsSent: the next wake-up counts once more).
+// The engine session's statistics part: the connect count (g_nConnectCount: restored from
+// "Connect.log" at the root window's start and saved there at its end, one more per attempt of
+// the sequencer), the connect statistics of the last connection that reached 100 percent
+// (g_ConnectStatRecord: the sequencer fills it, the statistics timer on the UI thread sends it
+// 600 ms later), and the mark that they went out (g_bStatisticsSent: the next wake-up counts once
+// more).
 struct CorvaneStatistics {
+  std::atomic<int> m_nConnectCount{0};
   ConnectStatRecord m_Record;
   std::atomic<int> m_bSent{0};
+
+  // The statistics went out: the count and the record start again and the mark is set, the mark
+  // last, so that a wake-up that takes the mark counts on from 0.
+  void ResetAfterSend() {
+    m_nConnectCount = 0;
+    m_Record = ConnectStatRecord();
+    m_bSent = 1;
+  }
 };

@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-std::atomic<int> g_nConnectCount{0};
-
 namespace {
 
 CErrorLog* s_pInstance = nullptr;

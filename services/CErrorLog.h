@@ -6,12 +6,8 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/wcetypes.h"
 
-#include <atomic>
 #include <list>
 #include <string>
-
-// Connection attempts; loaded and saved by the root window, counted up by the sequencer.
-extern std::atomic<int> g_nConnectCount;
 
 class CErrorLog {
  public:

@@ -207,9 +207,12 @@ TEST_F(MainDlgStateTest, SpinnerRunsWhileLinkingAndProgressOnceWhenStarting) {
     Advance(kWceResProgressFrameMs - 1);
     EXPECT_TRUE(pProgress->IsRunning());
     EXPECT_FALSE(pDlg->IsStartProgressEnded());
+    EXPECT_EQ(ResProgressEndFlag.load(), 0);
     Advance(1);
     EXPECT_FALSE(pProgress->IsRunning());
     EXPECT_TRUE(pDlg->IsStartProgressEnded());
+    // The engine is told as well.
+    EXPECT_EQ(ResProgressEndFlag.load(), 1);
     ExpectShows(pDlg, STATE_CORVANE_STARTING);
   });
 }
