@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that no top folder of the repository includes one above it.
+"""Checks that no top folder of the repository includes one above it, and that the shell writes
+no global of the folders it stands on.
 
 Usage:
   layercheck.py [--list] [ROOT]    ROOT: the repository (default: the one this script is in)
@@ -11,6 +12,12 @@ named, and the exit status is 1 when there is one. The rooms of wceui/ are check
 against WCEUI_ROOMS, and a wceui/ path outside every room is named too. --list prints every arrow
 with the number of include lines behind it, and, under its own heading, the arrows between the
 rooms of wceui/.
+
+The process-wide words of engine/, phonelink/ and services/ (what their headers declare extern,
+and the references bound to their parts) are written by their own folder alone: app/ reads them
+and asks the engine for every change through engine/CorvaneEngine.h. Each app/ line that assigns
+to one, increments it or stores into it (an atomic's store, exchange, fetch_ or compare_exchange)
+is named, and the exit status is 1 when there is one.
 """
 import collections
 import os
@@ -55,8 +62,20 @@ WCEUI_ROOMS = {
     "widgets": {"base", "drawing", "resfiles", "animate", "styles", "core"},
 }
 
+# Which top folders' globals each top folder may read but never write.
+READ_ONLY_GLOBALS = {
+    "app": ("engine", "phonelink", "services"),
+}
+
 CPP_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".cxx")
+HEADER_SUFFIXES = (".h", ".hpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# A global declared at the top of a header: `extern T name;` or `extern T name[N];` (no function,
+# no linkage block), and a reference bound to a part of one, `inline T& name = ...;`.
+EXTERN = re.compile(r'^extern\s+(?!"C")[^;(=]*?\b([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*;')
+INLINE_REFERENCE = re.compile(r'^inline\s+[^;(=]*&\s*([A-Za-z_]\w*)\s*=')
+# Comments, and string and character literals, with what they hold (escapes included).
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
 
 
 def tracked_files(root):
@@ -123,6 +142,63 @@ def scan(root):
     return arrows, rooms, broken
 
 
+def code_of(text):
+    """The text with its comments and literals blanked, line breaks kept, so that a match keeps
+    its line number."""
+    return NOT_CODE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def read(root, name):
+    with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def declared_globals(root, names):
+    """{global name: header declaring it} over the headers of the given top folders."""
+    found = {}
+    for name in names:
+        if not name.endswith(HEADER_SUFFIXES):
+            continue
+        for line in code_of(read(root, name)).splitlines():
+            match = EXTERN.match(line) or INLINE_REFERENCE.match(line)
+            if match:
+                found.setdefault(match.group(1), name)
+    return found
+
+
+def write_pattern(globals_):
+    """A global named as the start of an lvalue (a member or an element of it counts), followed by
+    an assignment, an increment or an atomic's store, or preceded by an increment."""
+    name = r"(?<![\w.>:])(?:%s)\b" % "|".join(sorted(map(re.escape, globals_), key=len, reverse=True))
+    lvalue = name + r"(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\n]*\])*"
+    store = r"(?:(?:<<|>>|[-+*/%&|^])?=(?!=)|\+\+|--|\.\s*(?:store|exchange|fetch_\w+|compare_exchange_\w+)\s*\()"
+    return re.compile(r"(?:\+\+|--)\s*(?P<before>%s)|(?P<after>%s)\s*%s" % (lvalue, lvalue, store))
+
+
+def scan_writes(root):
+    """The lines of a folder that write a global of a folder it may only read, each named with
+    what it writes and the header that declares the global."""
+    files = tracked_files(root)
+    named = []
+    for writer, owners in sorted(READ_ONLY_GLOBALS.items()):
+        globals_ = declared_globals(root, [n for n in files if top_of(n) in owners])
+        if not globals_:
+            continue
+        pattern = write_pattern(globals_)
+        for name in files:
+            if top_of(name) != writer:
+                continue
+            text = read(root, name)
+            lines = text.splitlines()
+            for number, line in enumerate(code_of(text).splitlines(), 1):
+                for match in pattern.finditer(line):
+                    written = re.sub(r"\s+", "", match.group("before") or match.group("after"))
+                    declared = globals_[re.match(r"\w+", written).group(0)]
+                    named.append("%s:%d: %s: %s may not write %s, a global of %s" %
+                                 (name, number, lines[number - 1].strip(), writer, written, declared))
+    return named
+
+
 def print_arrows(counts):
     for (source, target), count in sorted(counts.items()):
         print("%s -> %s %d" % (source, target, count))
@@ -140,6 +216,7 @@ def main(argv):
         return 2
     root = args[0] if args else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     arrows, rooms, broken = scan(root)
+    writes = scan_writes(root)
     if listing:
         print("Arrows between top folders (include lines):")
         print_arrows(arrows)
@@ -150,8 +227,11 @@ def main(argv):
         print(line)
     if broken:
         print("%d include line(s) break the folder layers." % len(broken))
-        return 1
-    return 0
+    for line in writes:
+        print(line)
+    if writes:
+        print("%d line(s) write a global of a folder below." % len(writes))
+    return 1 if broken or writes else 0
 
 
 if __name__ == "__main__":

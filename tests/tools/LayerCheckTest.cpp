@@ -1,5 +1,6 @@
 // tools/layercheck.py run as a program on a tiny repository made here: which include lines break
-// the folder layers, and the arrows it counts between top folders and between wceui's rooms.
+// the folder layers, the arrows it counts between top folders and between wceui's rooms, and which
+// lines of app/ write a global of the folders below it.
 #include "tests/tools/PythonToolFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,54 @@ const SCase kCases[] = {
      "1 include line(s) break the folder layers.\n"},
 };
 
+// The globals of the folders below app/, as their headers declare them.
+const char kEngineHeader[] =
+    "#pragma once\n"
+    "struct Flags { int m_bUsbIn; int m_a[2]; };\n"
+    "struct Session { Flags m_Flags; };\n"
+    "extern Session g_Session;\n"
+    "extern \"C\" int Engine_Ask();\n"
+    "extern int Engine_Count(int n);\n"
+    "// extern int g_nCommented;\n"
+    "inline std::atomic<int>& g_nCount = g_Session.m_Count;\n"
+    "inline Flags& g_Flags = g_Session.m_Flags;\n"
+    "inline int& Engine_Ref(int n) { return n; }\n";
+const char kServicesHeader[] =
+    "#pragma once\nextern const char* const g_szTexts[2];\nextern Config g_Config;\n";
+
+struct SWriteCase {
+  const char* code;     // one line of app/Main.cpp
+  const char* written;  // what the checker names as written, or nullptr for nothing
+  const char* header;   // where the global written is declared
+};
+
+const SWriteCase kWriteCases[] = {
+    {"g_nCount = 0;", "g_nCount", "engine/Engine.h"},
+    {"x = g_nCount = 0;", "g_nCount", "engine/Engine.h"},
+    {"++g_nCount;", "g_nCount", "engine/Engine.h"},
+    {"g_nCount--;", "g_nCount", "engine/Engine.h"},
+    {"g_nCount <<= 1;", "g_nCount", "engine/Engine.h"},
+    {"g_nCount |= 4;", "g_nCount", "engine/Engine.h"},
+    {"g_nCount.store(1);", "g_nCount", "engine/Engine.h"},
+    {"if (g_nCount.exchange(0)) f();", "g_nCount", "engine/Engine.h"},
+    {"g_nCount . fetch_add(1);", "g_nCount", "engine/Engine.h"},
+    {"g_Flags.m_bUsbIn = 1;", "g_Flags.m_bUsbIn", "engine/Engine.h"},
+    {"g_Flags.m_a[i + 1] = 1;", "g_Flags.m_a[i+1]", "engine/Engine.h"},
+    {"g_Session.m_Flags.m_bUsbIn = 0;", "g_Session.m_Flags.m_bUsbIn", "engine/Engine.h"},
+    {"g_Config = Config();", "g_Config", "services/Config.h"},
+    {"int n = g_nCount;", nullptr, nullptr},
+    {"int n = g_nCount.load();", nullptr, nullptr},
+    {"if (g_nCount == 0 || g_nCount <= 1 || g_nCount >= 2 || g_nCount != 3) f();", nullptr, nullptr},
+    {"f(g_Flags.m_bUsbIn);", nullptr, nullptr},
+    {"m_Other.g_nCount = 1;", nullptr, nullptr},
+    {"g_nCountOfMine = 1;", nullptr, nullptr},
+    {"g_nCommented = 1;", nullptr, nullptr},
+    {"Log(\"g_nCount = %d\", g_nCount);", nullptr, nullptr},
+    {"// g_nCount = 0;", nullptr, nullptr},
+    {"/* g_nCount = 0; */ f();", nullptr, nullptr},
+    {"Engine_Count(1);", nullptr, nullptr},
+};
+
 class LayerCheck : public PythonToolFixture {
  protected:
   LayerCheck() : PythonToolFixture(LAYERCHECK_PATH) {}
@@ -84,6 +133,39 @@ TEST_F(LayerCheck, AnIncludeUpwardIsNamedByItsLine) {
     EXPECT_EQ(Run(m_dir.string()), c.status);
     EXPECT_EQ(Output(), c.output);
   }
+}
+
+TEST_F(LayerCheck, AWriteOfAGlobalBelowTheShellIsNamedByItsLine) {
+  for (const SWriteCase& c : kWriteCases) {
+    SCOPED_TRACE(c.code);
+    fs::remove_all(m_dir / ".git");
+    fs::remove_all(m_dir / "app");
+    Put("engine/Engine.h", kEngineHeader);
+    Put("services/Config.h", kServicesHeader);
+    Put("app/Main.cpp", std::string("#include \"engine/Engine.h\"\nvoid Main() {\n") + c.code + "\n}\n");
+    Track();
+    if (c.written == nullptr) {
+      EXPECT_EQ(Run(m_dir.string()), 0);
+      EXPECT_EQ(Output(), "");
+      continue;
+    }
+    EXPECT_EQ(Run(m_dir.string()), 1);
+    EXPECT_EQ(Output(), std::string("app/Main.cpp:3: ") + c.code + ": app may not write " + c.written +
+                            ", a global of " + c.header + "\n1 line(s) write a global of a folder below.\n");
+  }
+}
+
+// The engine, its tests and the tests of the shell write the engine's globals; a global of app/
+// is app's own.
+TEST_F(LayerCheck, OnlyTheShellIsHeldToReadingTheGlobalsBelow) {
+  Put("engine/Engine.h", kEngineHeader);
+  Put("engine/Engine.cpp", "void Run() { ++g_nCount; g_Flags.m_bUsbIn = 1; }\n");
+  Put("tests/app/MainTest.cpp", "void Reset() { g_nCount = 0; }\n");
+  Put("app/Messages.h", "extern unsigned NMSG_SHOW;\n");
+  Put("app/Messages.cpp", "void Register() { NMSG_SHOW = 7; }\n");
+  Track();
+  EXPECT_EQ(Run(m_dir.string()), 0);
+  EXPECT_EQ(Output(), "");
 }
 
 TEST_F(LayerCheck, ListsArrowsWithCountsAndNamesAForbiddenRoomArrow) {
