@@ -24,6 +24,16 @@ void RemoveAtIndex(CWceUiDWordArray& arr, int nIndex) {
   arr.SetSize(arr.GetSize() - 1);
 }
 
+// A layer's own style hands position and flags to the layer's setters.
+const WceUiStyleLayerCalls kStyleLayerCalls = {
+    [](CWceUiLayer* pLayer, const RECT* lpRect, int nWay) { pLayer->SetLayerPosition(lpRect, nWay, TRUE); },
+    [](CWceUiLayer* pLayer, BOOL bShow) { pLayer->ShowLayer(bShow, FALSE); },
+    [](CWceUiLayer* pLayer, BOOL bEnable) { pLayer->EnableLayer(bEnable, FALSE); },
+    [](CWceUiLayer* pLayer, BOOL bContainer) { pLayer->SetLayerContainer(bContainer); },
+    [](CWceUiLayer* pLayer, BOOL bNoDraw) { pLayer->SetLayerNoDraw(bNoDraw); },
+    [](CWceUiLayer* pLayer, BOOL bNoInput) { pLayer->SetLayerNoInput(bNoInput); },
+};
+
 }  // namespace
 
 // The lists reach a layer's links by byte offset. A layer class has one line of single inheritance
@@ -33,14 +43,14 @@ void RemoveAtIndex(CWceUiDWordArray& arr, int nIndex) {
 CWceUiLayer::CWceUiLayer()
     : m_Children(offsetof(CWceUiLayer, m_pChildPrev), offsetof(CWceUiLayer, m_pChildNext)) {
   SetClassName(WCEUI_CLASS_NAME(CWceUiLayer));
-  m_Style.Bind(this);
+  m_Style.Bind(this, &kStyleLayerCalls);
 }
 #pragma GCC diagnostic pop
 
 CWceUiLayer::~CWceUiLayer() {
   delete m_pLayerBitmap;
   m_pLayerBitmap = nullptr;
-  m_Style.Bind(nullptr);
+  m_Style.Bind(nullptr, nullptr);
   if (m_pLayerCtrl == nullptr) return;
   CWceUiLayerHost* pWindow = m_pLayerCtrl->m_pWindow;
   if (pWindow != nullptr) {

@@ -12,6 +12,15 @@ const WCHAR kDefaultClassName[] = u"WceUiWnd";
 
 }  // namespace
 
+// The globals holder stands in resfiles, below the registry; the registry's own member of it is
+// defined here, and the first call hands the holder the registry's reset.
+CXiWndHelper* CFhGlobals::GetWndHelper() {
+  static CXiWndHelper s_wndHelper;
+  static const bool s_resetGiven = (SetWndHelperReset([] { s_wndHelper.Reset(); }), true);
+  (void)s_resetGiven;
+  return &s_wndHelper;
+}
+
 CXiWndHelper::CXiWndHelper() : m_pClassName(m_szClassName) {
   wcscpy(m_szClassName, kDefaultClassName);
 }

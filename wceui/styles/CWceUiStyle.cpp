@@ -20,6 +20,57 @@ CWceUiStyle& CWceUiStyle::operator=(const CWceUiStyle& rhs) {
   return Merge(rhs, rhs);
 }
 
+void CWceUiStyle::SetPosition(const RECT* lpRect, int nWay) {
+  WCEUI_CHECK(NULL != lpRect);
+  if (lpRect == nullptr) return;
+  if (m_pLayer != nullptr) {
+    m_pLayerCalls->pfnSetPosition(m_pLayer, lpRect, nWay);
+    return;
+  }
+  m_rcPosition = *lpRect;
+  m_nPositionWay = nWay;
+}
+
+void CWceUiStyle::SetShow(BOOL bShow) {
+  if (m_pLayer != nullptr) {
+    m_pLayerCalls->pfnSetShow(m_pLayer, bShow);
+    return;
+  }
+  m_bShow = bShow;
+}
+
+void CWceUiStyle::SetEnable(BOOL bEnable) {
+  if (m_pLayer != nullptr) {
+    m_pLayerCalls->pfnSetEnable(m_pLayer, bEnable);
+    return;
+  }
+  m_bEnable = bEnable;
+}
+
+void CWceUiStyle::SetContainer(BOOL bContainer) {
+  if (m_pLayer != nullptr) {
+    m_pLayerCalls->pfnSetContainer(m_pLayer, bContainer);
+    return;
+  }
+  m_bContainer = bContainer;
+}
+
+void CWceUiStyle::SetNoDraw(BOOL bNoDraw) {
+  if (m_pLayer != nullptr) {
+    m_pLayerCalls->pfnSetNoDraw(m_pLayer, bNoDraw);
+    return;
+  }
+  m_bNoDraw = bNoDraw;
+}
+
+void CWceUiStyle::SetNoInput(BOOL bNoInput) {
+  if (m_pLayer != nullptr) {
+    m_pLayerCalls->pfnSetNoInput(m_pLayer, bNoInput);
+    return;
+  }
+  m_bNoInput = bNoInput;
+}
+
 int CWceUiStyle::GetPosition(LPRECT lpRect) const {
   WCEUI_CHECK(NULL != lpRect);
   if (lpRect != nullptr) *lpRect = m_rcPosition;

@@ -15,6 +15,19 @@
 
 class CWceUiLayer;
 
+// The setters of a layer that a style bound to it hands position and flags to. They store the
+// value into the bound style and move, show, rebuild the lists and invalidate as the change needs.
+// The layer's room fills the table in and gives it with Bind, so a style knows its layer only by
+// name.
+struct WceUiStyleLayerCalls {
+  void (*pfnSetPosition)(CWceUiLayer* pLayer, const RECT* lpRect, int nWay);
+  void (*pfnSetShow)(CWceUiLayer* pLayer, BOOL bShow);
+  void (*pfnSetEnable)(CWceUiLayer* pLayer, BOOL bEnable);
+  void (*pfnSetContainer)(CWceUiLayer* pLayer, BOOL bContainer);
+  void (*pfnSetNoDraw)(CWceUiLayer* pLayer, BOOL bNoDraw);
+  void (*pfnSetNoInput)(CWceUiLayer* pLayer, BOOL bNoInput);
+};
+
 // The is-set flags of a style, in their stored order.
 enum WceUiStyleHas {
   kStyleHasPosition,
@@ -47,11 +60,10 @@ class CWceUiStyle {
   // Every property through its setter, then the is-set flags.
   CWceUiStyle& operator=(const CWceUiStyle& rhs);
 
+  // A style bound to a layer passes position and flags on to the layer's own setters (see
+  // WceUiStyleLayerCalls); an unbound one stores them.
   void SetPosition(const RECT* lpRect, int nWay);
   int GetPosition(LPRECT lpRect) const;
-  // A style bound to a layer passes position and flags on to the layer's own setters, which store
-  // them and move, show, rebuild the lists and invalidate as the change needs. These setters stand
-  // in core/CWceUiStyleBound.cpp, beside the layer.
   void SetShow(BOOL bShow);
   BOOL GetShow() const { return m_bShow; }
   void SetEnable(BOOL bEnable);
@@ -81,8 +93,12 @@ class CWceUiStyle {
   void SetHas(WceUiStyleHas nWhat, BOOL bHas) { m_bHas[nWhat] = bHas; }
   BOOL GetHas(WceUiStyleHas nWhat) const { return m_bHas[nWhat]; }
 
-  // The layer that owns this style as its own.
-  void Bind(CWceUiLayer* pLayer) { m_pLayer = pLayer; }
+  // The layer that owns this style as its own, and the calls that reach its setters; both NULL
+  // unbind it.
+  void Bind(CWceUiLayer* pLayer, const WceUiStyleLayerCalls* pCalls) {
+    m_pLayer = pLayer;
+    m_pLayerCalls = pCalls;
+  }
   CWceUiLayer* GetBoundLayer() const { return m_pLayer; }
 
   // Each property from pFirst where pFirst has it set, else from pSecond; the background items
@@ -109,5 +125,6 @@ class CWceUiStyle {
   CWceUiAlphaFilterCtrl m_AlphaFilter;
   CWceUiMixColorFilterCtrl m_MixColorFilter;
   CWceUiLayer* m_pLayer = nullptr;
+  const WceUiStyleLayerCalls* m_pLayerCalls = nullptr;
   BOOL m_bHas[kStyleHasCount] = {};
 };

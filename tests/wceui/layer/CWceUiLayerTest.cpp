@@ -5,6 +5,7 @@
 #include "tests/wceui/layer/LayerTestHost.h"
 #include "wceui/core/CWceUiLayer.h"
 #include "wceui/core/CWceUiLayerCtrl.h"
+#include "wceui/styles/CWceUiStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,30 @@ TEST_F(LayerTree, ShowingAndMovingInvalidateTheRightRectangles) {
   m_Host.m_Invalid.clear();
   pA->MoveLayer(0, 0, 0, 0, TRUE);
   EXPECT_EQ(m_Host.m_Invalid.size(), 1u) << "the old rectangle only";
+}
+
+// Each flag set through the bound style reaches the layer's own setter, which rebuilds the input
+// list the flag takes the layer out of; storing the flag alone would leave the list as it was.
+TEST_F(LayerTree, TheBoundStyleHandsEachFlagToTheLayer) {
+  struct FlagCase {
+    const char* m_pszName;
+    void (CWceUiStyle::*m_pfnSet)(BOOL);
+    BOOL m_bLeaves;  // the value that takes the layer out of the input list
+  } cases[] = {
+      {"show", &CWceUiStyle::SetShow, FALSE},
+      {"enable", &CWceUiStyle::SetEnable, FALSE},
+      {"container", &CWceUiStyle::SetContainer, TRUE},
+      {"no input", &CWceUiStyle::SetNoInput, TRUE},
+  };
+  CWceUiLayer* pA = AddLayer(*m_pCtrl, m_pTop, RECT{10, 10, 20, 20});
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    ASSERT_EQ(m_pCtrl->GetInputLayerAt(11, 11), pA);
+    (pA->GetStyle()->*c.m_pfnSet)(c.m_bLeaves);
+    EXPECT_EQ(m_pCtrl->GetInputLayerAt(11, 11), m_pTop);
+    (pA->GetStyle()->*c.m_pfnSet)(!c.m_bLeaves);
+    EXPECT_EQ(m_pCtrl->GetInputLayerAt(11, 11), pA);
+  }
 }
 
 TEST_F(LayerTree, TimersMessagesAndCaptureGoThroughTheWindow) {

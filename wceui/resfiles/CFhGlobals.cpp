@@ -2,7 +2,6 @@
 
 #include "platform/kernel/filesys.h"
 #include "platform/kernel/KernelHooks.h"
-#include "wceui/core/CXiWndHelper.h"
 #include "wceui/resfiles/CFhBitmapResLoader.h"
 #include "wceui/resfiles/CFhColorResLoader.h"
 #include "wceui/resfiles/CFhFontResLoader.h"
@@ -53,11 +52,6 @@ CWceUiPackCache* CFhGlobals::GetPackCache() {
   return &s_packCache;
 }
 
-CXiWndHelper* CFhGlobals::GetWndHelper() {
-  static CXiWndHelper s_wndHelper;
-  return &s_wndHelper;
-}
-
 CFhBitmapResLoader* CFhGlobals::GetBitmapResLoader() {
   return LateMember<CFhBitmapResLoader>();
 }
@@ -82,5 +76,9 @@ void CFhGlobals::Reset() {
   GetGlobalData()->Reset();
   *GetIgnoreMsg() = CFhIgnoreMsg();
   GetPackCache()->RemoveAll();
-  GetWndHelper()->Reset();
+  if (m_pfnWndHelperReset != nullptr) m_pfnWndHelperReset();
+}
+
+void CFhGlobals::SetWndHelperReset(void (*pfnReset)()) {
+  m_pfnWndHelperReset = pfnReset;
 }
