@@ -31,44 +31,33 @@ void CWceUiStyle::SetPosition(const RECT* lpRect, int nWay) {
   m_nPositionWay = nWay;
 }
 
-void CWceUiStyle::SetShow(BOOL bShow) {
+void CWceUiStyle::SetFlag(BOOL CWceUiStyle::*pFlag,
+                          void (*WceUiStyleLayerCalls::*pfnCall)(CWceUiLayer*, BOOL), BOOL bValue) {
   if (m_pLayer != nullptr) {
-    m_pLayerCalls->pfnSetShow(m_pLayer, bShow);
+    (m_pLayerCalls->*pfnCall)(m_pLayer, bValue);
     return;
   }
-  m_bShow = bShow;
+  this->*pFlag = bValue;
+}
+
+void CWceUiStyle::SetShow(BOOL bShow) {
+  SetFlag(&CWceUiStyle::m_bShow, &WceUiStyleLayerCalls::pfnSetShow, bShow);
 }
 
 void CWceUiStyle::SetEnable(BOOL bEnable) {
-  if (m_pLayer != nullptr) {
-    m_pLayerCalls->pfnSetEnable(m_pLayer, bEnable);
-    return;
-  }
-  m_bEnable = bEnable;
+  SetFlag(&CWceUiStyle::m_bEnable, &WceUiStyleLayerCalls::pfnSetEnable, bEnable);
 }
 
 void CWceUiStyle::SetContainer(BOOL bContainer) {
-  if (m_pLayer != nullptr) {
-    m_pLayerCalls->pfnSetContainer(m_pLayer, bContainer);
-    return;
-  }
-  m_bContainer = bContainer;
+  SetFlag(&CWceUiStyle::m_bContainer, &WceUiStyleLayerCalls::pfnSetContainer, bContainer);
 }
 
 void CWceUiStyle::SetNoDraw(BOOL bNoDraw) {
-  if (m_pLayer != nullptr) {
-    m_pLayerCalls->pfnSetNoDraw(m_pLayer, bNoDraw);
-    return;
-  }
-  m_bNoDraw = bNoDraw;
+  SetFlag(&CWceUiStyle::m_bNoDraw, &WceUiStyleLayerCalls::pfnSetNoDraw, bNoDraw);
 }
 
 void CWceUiStyle::SetNoInput(BOOL bNoInput) {
-  if (m_pLayer != nullptr) {
-    m_pLayerCalls->pfnSetNoInput(m_pLayer, bNoInput);
-    return;
-  }
-  m_bNoInput = bNoInput;
+  SetFlag(&CWceUiStyle::m_bNoInput, &WceUiStyleLayerCalls::pfnSetNoInput, bNoInput);
 }
 
 int CWceUiStyle::GetPosition(LPRECT lpRect) const {

@@ -109,6 +109,10 @@ class CWceUiStyle {
   // The layer stores what its setters decided straight into its bound style.
   friend class CWceUiLayer;
 
+  // A flag of a bound style goes to the layer's setter; an unbound style stores it.
+  void SetFlag(BOOL CWceUiStyle::*pFlag, void (*WceUiStyleLayerCalls::*pfnCall)(CWceUiLayer*, BOOL),
+               BOOL bValue);
+
   RECT m_rcPosition;
   int m_nPositionWay = WCEUI_POSITION_WINDOW;
   BOOL m_bShow = 1;
