@@ -16,17 +16,18 @@
 
 const WCHAR kAppPackPassword[] = u"730592";
 const WCHAR kTaskBarClass[] = u"HHTaskBar";
+const WCHAR kAppFontFile[] = u"Marlow.ttf";
 
 namespace {
 
 const AppResPack kPack16Xxh = {u"cecorvane_16_xxh.pack\\wnd", u"cecorvane_16_xxh.pack\\res",
-                               u"cecorvane_16_xxh.pack\\language\\ChineseGB.ini"};
+                               u"cecorvane_16_xxh.pack\\language\\ChineseGB.ini", u"cecorvane_16_xxh.pack"};
 const AppResPack kPack16 = {u"cecorvane_16_res.pack\\wnd", u"cecorvane_16_res.pack\\res",
-                            u"cecorvane_16_res.pack\\language\\ChineseGB.ini"};
+                            u"cecorvane_16_res.pack\\language\\ChineseGB.ini", u"cecorvane_16_res.pack"};
 const AppResPack kPack32Xxh = {u"cecorvane_xxh.pack\\wnd", u"cecorvane_xxh.pack\\res",
-                               u"cecorvane_xxh.pack\\language\\ChineseGB.ini"};
+                               u"cecorvane_xxh.pack\\language\\ChineseGB.ini", u"cecorvane_xxh.pack"};
 const AppResPack kPack32 = {u"corvane_res.pack\\wnd", u"corvane_res.pack\\res",
-                            u"corvane_res.pack\\language\\ChineseGB.ini"};
+                            u"corvane_res.pack\\language\\ChineseGB.ini", u"corvane_res.pack"};
 
 const int kPackDepth16 = 16;
 const int kXxhWidth = 1024;
@@ -79,6 +80,15 @@ const AppResPack& ChooseResPack(int nBitsPixel, int nWidth, int nHeight) {
   const bool bXxh = nWidth == kXxhWidth && nHeight == kXxhHeight;
   if (nBitsPixel == kPackDepth16) return bXxh ? kPack16Xxh : kPack16;
   return bXxh ? kPack32Xxh : kPack32;
+}
+
+std::vector<std::u16string> MissingScreenFiles(int nBitsPixel, int nWidth, int nHeight) {
+  const std::u16string dir = wce::ProgramDirectory();
+  std::vector<std::u16string> missing;
+  for (const WCHAR* pszFile : {ChooseResPack(nBitsPixel, nWidth, nHeight).m_pszPackFile, kAppFontFile}) {
+    if (GetFileAttributesW((dir + pszFile).c_str()) == INVALID_FILE_ATTRIBUTES) missing.push_back(pszFile);
+  }
+  return missing;
 }
 
 BOOL IsHideCommandLine(LPCWSTR pCmdLine) {

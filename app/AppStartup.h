@@ -8,15 +8,23 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Resource packs beside the program, chosen by the screen's depth and size.
 struct AppResPack {
   const WCHAR* m_pszWndDir;
   const WCHAR* m_pszResDir;
   const WCHAR* m_pszLangFile;
+  const WCHAR* m_pszPackFile;  // the pack itself, a file in the program directory
 };
 // 16-bit packs exactly at 16 bits per pixel; the "xxh" packs exactly at 1024 x 600.
 const AppResPack& ChooseResPack(int nBitsPixel, int nWidth, int nHeight);
+
+// The UI font, a file in the program directory.
+extern const WCHAR kAppFontFile[];
+// Which of the files the screens cannot do without (the pack for this screen, the font) are
+// missing from the program directory, in that order.
+std::vector<std::u16string> MissingScreenFiles(int nBitsPixel, int nWidth, int nHeight);
 
 // The password the packs were made with.
 extern const WCHAR kAppPackPassword[];

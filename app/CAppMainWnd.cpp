@@ -1,5 +1,6 @@
 #include "app/CAppMainWnd.h"
 
+#include "app/AppStartup.h"
 #include "app/AppWindowMessages.h"
 #include "app/CAppMainWndEngine.h"
 #include "engine/CorvaneEngine.h"
@@ -22,7 +23,7 @@ const WPARAM kCommandOk = 1;
 
 // The program's font lies beside the program and lives as long as the root window's run.
 std::u16string ProgramFontPath() {
-  return wce::ProgramDirectory() + u"Marlow.ttf";
+  return wce::ProgramDirectory() + kAppFontFile;
 }
 
 // The head unit's shell, given the screen back when the program is closed from outside.
@@ -63,7 +64,8 @@ void CAppMainWnd::OnInitDialog() {
 }
 
 void CAppMainWnd::RunConnectionScreen() {
-  RunDialogByName(u"CMainDlg", nullptr);
+  // The screen ends with a result of its own; only a screen that was never made has none.
+  m_bScreenMissing = RunDialogByName(u"CMainDlg", nullptr) == kRealDlgNoResult;
 }
 
 int CAppMainWnd::RunDialogByName(LPCWSTR pClassName, CWceUiDlg** ppRunning) {

@@ -49,6 +49,9 @@ class CAppMainWnd : public CWceUiRealWnd {
   const RECT& GetPaintRect() const { return m_rcPaint; }
   bool IsPressed() const { return m_Touch.IsPressed(); }
   bool IsRecording() const { return m_Router.IsRecording(); }
+  // Whether the connection-state screen could not be made (its pack unreadable): the run ended
+  // without a screen.
+  bool IsScreenMissing() const { return m_bScreenMissing; }
 
  protected:
   // The connection-state screen's modal run (one place: the screen is created by its class name).
@@ -64,6 +67,7 @@ class CAppMainWnd : public CWceUiRealWnd {
   CRootMessageRouter m_Router;
   CTouchScaler m_Touch;
   CWceUiDlg* m_pPhoneDlg = nullptr;  // while the phone pop-up runs
+  bool m_bScreenMissing = false;
 };
 
 WCEUI_DYNCREATE_BEGIN(CAppMainWnd, CWceUiRealWnd)

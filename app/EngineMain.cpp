@@ -36,8 +36,8 @@ const char kUsage[] =
     "  --dir DIR            the root: the host directory with the program's files (configuration,\n"
     "                       keys, logs, helper files) and, with CORVANE_BUS=shared, the bus where\n"
     "                       the other programs meet its named objects, messages and windows;\n"
-    "                       default: the current directory. CORVANE_ROOT, when set, is the root\n"
-    "                       instead, and DIR is not used\n"
+    "                       default: the directory the program lies in. CORVANE_ROOT, when set, is\n"
+    "                       the root instead, and DIR is not used\n"
     "  --screen WxH         the screen size (default 800x480)\n"
     "  --bpp N              bits per pixel, 16 or 32 (default 32)\n"
     "  --dump-surface FILE  write the picture surface as a BMP file at the end\n"
@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
   sigset_t signals;
   const int nStatus = StartProgram(argc, argv, false, kUsage, kProgram, &options, &signals);
   if (nStatus != kProgramRunsOn) return nStatus;
+  ReportMissingDriver(kProgram);
   LoadCorvaneConfig();
   RegisterKavlinkDriver();
 

@@ -1,18 +1,22 @@
 #include "app/ProgramOptions.h"
 
 #include "app/CEngineConsole.h"
+#include "app/CPhoneReachReport.h"
 
 #include "phonelink/AdbPhoneSpec.h"
+#include "phonelink/DriverInstall.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/GdiHooks.h"
 #include "platform/kernel/filesys.h"
 #include "platform/kernel/KernelHooks.h"
+#include "platform/kernel/wcestr.h"
 #include "platform/usbd/CUsbTcpBackend.h"
 
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -20,6 +24,11 @@ namespace {
 // The program directory is the root of the device's file system.
 const char16_t kProgramCePath[] = u"\\CECorvane.exe";
 const char kRootVariable[] = "CORVANE_ROOT";
+const char kPhoneVariable[] = "CORVANE_PHONE";
+
+std::string RootOf(const ProgramOptions& options) {
+  return ProgramRoot(std::getenv(kRootVariable), options.m_strDir, wce::HostProgramDir());
+}
 
 }  // namespace
 
@@ -30,7 +39,6 @@ ProgramOptionsResult ParseProgramOptions(int argc, char** argv, bool bTakesWords
     if (arg == "--help") return kOptionsHelp;
     if (arg == "--dir" && bHasValue) {
       pOptions->m_strDir = argv[++i];
-      pOptions->m_bDirGiven = true;
     } else if (arg == "--screen" && bHasValue) {
       if (std::sscanf(argv[++i], "%dx%d", &pOptions->m_nWidth, &pOptions->m_nHeight) != 2) return kOptionsBad;
     } else if (arg == "--bpp" && bHasValue) {
@@ -46,14 +54,15 @@ ProgramOptionsResult ParseProgramOptions(int argc, char** argv, bool bTakesWords
   return kOptionsRun;
 }
 
-std::string ProgramRoot(const char* pszEnvRoot, const std::string& dir) {
-  return pszEnvRoot != nullptr && *pszEnvRoot != 0 ? std::string(pszEnvRoot) : dir;
+std::string ProgramRoot(const char* pszEnvRoot, const std::string& dir, const std::string& exeDir) {
+  if (pszEnvRoot != nullptr && *pszEnvRoot != 0) return pszEnvRoot;
+  return dir.empty() ? exeDir : dir;
 }
 
 void SettleProgramRoot(int argc, char** argv) {
   ProgramOptions options;
   ParseProgramOptions(argc, argv, true, &options);
-  const std::string root = ProgramRoot(std::getenv(kRootVariable), options.m_strDir);
+  const std::string root = RootOf(options);
   wce::SetEnvironmentValue(kRootVariable, root);
   wce::SetRootDir(root);
 }
@@ -64,8 +73,8 @@ bool ApplyProgramOptions(const ProgramOptions& options, const char* pszProgram) 
                  options.m_nHeight, options.m_nBpp);
     return false;
   }
-  const std::string root = ProgramRoot(std::getenv(kRootVariable), options.m_strDir);
-  if (options.m_bDirGiven && root != options.m_strDir) {
+  const std::string root = RootOf(options);
+  if (!options.m_strDir.empty() && root != options.m_strDir) {
     std::fprintf(stderr, "%s: the root is CORVANE_ROOT (%s); --dir %s is not used\n", pszProgram,
                  root.c_str(), options.m_strDir.c_str());
   }
@@ -110,9 +119,33 @@ int StartProgram(int argc, char** argv, bool bTakesWords, const char* pszUsage, 
 }
 
 void PlugPhoneFromEnvironment(const char* pszProgram) {
-  if (!wce::CUsbTcpBackend::GetInstance().StartFromEnvironment(AdbPhoneSpec())) {
-    std::fprintf(stderr, "%s: CORVANE_PHONE is not set; waiting for no phone\n", pszProgram);
+  wce::CUsbTcpBackend& backend = wce::CUsbTcpBackend::GetInstance();
+  const char* pszAddress = std::getenv(kPhoneVariable);
+  if (pszAddress != nullptr && *pszAddress != 0) {
+    // Only the connection thread reports, one try after the other.
+    auto report = std::make_shared<CPhoneReachReport>(pszProgram, pszAddress);
+    backend.SetConnectObserver([report](int nError, const std::string& what) {
+      const std::string line = report->OnTry(nError, what);
+      if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    });
   }
+  if (backend.StartFromEnvironment(AdbPhoneSpec())) return;
+  if (pszAddress == nullptr || *pszAddress == 0) {
+    std::fprintf(stderr, "%s: CORVANE_PHONE is not set; waiting for no phone\n", pszProgram);
+  } else {
+    std::fprintf(
+        stderr,
+        "%s: CORVANE_PHONE is \"%s\", not a phone address (tcp:HOST:PORT expected); waiting for no phone\n",
+        pszProgram, pszAddress);
+  }
+}
+
+void ReportMissingDriver(const char* pszProgram) {
+  const std::u16string driver = KavlinkDriverPath();
+  if (GetFileAttributesW(driver.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  std::fprintf(
+      stderr, "%s: the driver %s is missing in %s (the program's directory); no phone can be reached\n",
+      pszProgram, WceWideToUtf8(kKavlinkDriverFile).c_str(), wce::HostPath(wce::ProgramDirectory()).c_str());
 }
 
 void WriteEndSurface(const ProgramOptions& options, const char* pszProgram) {

@@ -5,7 +5,10 @@
 // A program has one root: the host directory that stands for the device's root, holds the
 // program's files and, with CORVANE_BUS=shared, the bus (<root>/bus) on which its named objects,
 // registered messages and windows meet the other programs'. The root is CORVANE_ROOT when that is
-// set, else --dir. The static initialisers already create named objects and register messages on
+// set, else --dir, else the directory of the program's executable: the program's directory, as
+// the module file name gives it on the head unit, so that a program started by hand from any
+// directory finds the files the build lays out beside it and writes nothing where it was started
+// from. The static initialisers already create named objects and register messages on
 // the bus, so each program settles its root before them (SettleProgramRoot).
 #pragma once
 
@@ -15,8 +18,7 @@
 #include <vector>
 
 struct ProgramOptions {
-  std::string m_strDir = ".";
-  bool m_bDirGiven = false;  // --dir was on the command line
+  std::string m_strDir;  // empty: --dir was not given
   std::string m_strDumpFile;
   int m_nWidth = 800;
   int m_nHeight = 480;
@@ -30,8 +32,9 @@ enum ProgramOptionsResult { kOptionsRun, kOptionsHelp, kOptionsBad };
 // bTakesWords: whether words that are no option belong to the program (else they are an error).
 ProgramOptionsResult ParseProgramOptions(int argc, char** argv, bool bTakesWords, ProgramOptions* pOptions);
 
-// The root: CORVANE_ROOT's value (pszEnvRoot, nullptr when unset) unless it is empty, else --dir.
-std::string ProgramRoot(const char* pszEnvRoot, const std::string& dir);
+// The root: CORVANE_ROOT's value (pszEnvRoot, nullptr when unset) unless it is empty, else --dir
+// (dir) unless it is empty, else the executable's directory (exeDir).
+std::string ProgramRoot(const char* pszEnvRoot, const std::string& dir, const std::string& exeDir);
 
 // Before every static initialiser of the program (a constructor function of its main file): the
 // root chosen from the program's own arguments, made the platform's root and left in CORVANE_ROOT,
@@ -60,5 +63,11 @@ int StartProgram(int argc, char** argv, bool bTakesWords, const char* pszUsage, 
 void WriteEndSurface(const ProgramOptions& options, const char* pszProgram);
 
 // The phone at CORVANE_PHONE plugged into the USB host through the TCP backend, with the phone's
-// own descriptors; without it the program says so and runs on with no phone.
+// own descriptors. Without it, or with a value that is no address, the program says so on
+// standard error and runs on with no phone; a phone that cannot be reached is said there too,
+// once, and again when the reason changes or the phone is reached after all.
 void PlugPhoneFromEnvironment(const char* pszProgram);
+
+// A line on standard error when the driver is not in the program's directory: the link goes on
+// without a device, and the log alone would not tell a person why no phone is ever seen.
+void ReportMissingDriver(const char* pszProgram);

@@ -31,9 +31,16 @@ const KavlinkVendorKey g_KavlinkVendorKeys[80] = {
 };
 #undef VENDOR
 
+const WCHAR kKavlinkDriverFile[] = u"kavlink.dll";
+
+std::u16string KavlinkDriverPath() {
+  WCHAR dir[MAX_PATH];
+  GetModuleDirectory(dir);
+  return std::u16string(dir) + kKavlinkDriverFile;
+}
+
 namespace {
 
-const WCHAR kDriverFile[] = u"kavlink.dll";
 const WCHAR kWindowsCopy[] = u"\\Windows\\kavlink.dll";
 const WCHAR kClientDrivers[] = u"Drivers\\USB\\ClientDrivers";
 const WCHAR kAdbClass[] = u"Drivers\\USB\\ClientDrivers\\ADB_Class";
@@ -57,12 +64,6 @@ struct AnsiDirCache {
   std::string m_strText;   // under m_Lock; its buffer stays put until the next reset
 };
 AnsiDirCache g_dirA;
-
-std::u16string DriverPath() {
-  WCHAR dir[MAX_PATH];
-  GetModuleDirectory(dir);
-  return std::u16string(dir) + kDriverFile;
-}
 
 void DeleteKey(LPCWSTR path) {
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, path);
@@ -143,7 +144,7 @@ int SetupDriverRegistry() {
       drivers.DeleteSubKey(u"Adb");
     }
   }
-  const std::u16string path = DriverPath();
+  const std::u16string path = KavlinkDriverPath();
   const DWORD cch = static_cast<DWORD>(path.size());
   {
     CRegKeyWrapper adb;
@@ -186,9 +187,7 @@ int IsDeviceActive(LPCWSTR deviceName) {
 }
 
 int LoadAdbDriver() {
-  WCHAR dir[MAX_PATH];
-  GetModuleDirectory(dir);
-  const std::u16string source = std::u16string(dir) + kDriverFile;
+  const std::u16string source = KavlinkDriverPath();
   CreateDirectoryW(u"\\Windows", nullptr);
   CopyFileW(source.c_str(), kWindowsCopy, FALSE);
   const int setup = SetupDriverRegistry();
@@ -230,7 +229,7 @@ int SetStringValue(LPCWSTR keyPath, LPCWSTR valueName, LPCWSTR text, HKEY root) 
 }
 
 void RegisterKavlinkDriver() {
-  const std::u16string path = DriverPath();
+  const std::u16string path = KavlinkDriverPath();
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
     NKDbgPrintfW(u"!!!!!!!!!!!!!!!Get adb driver Error (%s) \r\n", path.c_str());
   for (const KavlinkVendorKey& v : g_KavlinkVendorKeys) {

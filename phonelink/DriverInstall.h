@@ -6,10 +6,15 @@
 #include "platform/kernel/wcetypes.h"
 #include "platform/registry/registry.h"
 
+#include <string>
+
 // The program's directory with its trailing "\" (buf: MAX_PATH characters).
 void GetModuleDirectory(WCHAR* buf);
 // The same as ANSI text, converted once and cached.
 const char* GetModuleDirectoryA();
+// The driver's file in the program's directory, which LoadAdbDriver copies and the registry names.
+extern const WCHAR kKavlinkDriverFile[];
+std::u16string KavlinkDriverPath();
 
 // 0, or -2 client-driver key, -3 its check, -4 load-client check, -5 activation failed,
 // -6 "ADB1:" not listed after activation.

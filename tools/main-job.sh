@@ -35,10 +35,9 @@ fi
 run=$build/main-run
 rm -rf "$run"
 mkdir -p "$run/dir" "$run/phone" "$run/screens"
-# The program's directory: its packs and font, the driver beside it and the helper stand-ins.
-cp "$build/bin/"*.pack "$build/bin/Marlow.ttf" "$run/dir/"
-cp "$build/bin/kavlink.so" "$run/dir/kavlink.dll"
-cp -r "$top/app/phonefiles/." "$run/dir/"
+# The program's directory: what the build lays out beside the program (its packs and font, the
+# driver and the helper stand-ins), copied so that the run's files stay in the run.
+cp -r "$build/bin/"*.pack "$build/bin/"{Marlow.ttf,kavlink.dll,vtim,vtim.jar,vtsc} "$run/dir/"
 phone_log=$run/phone/phonesim.log
 program_log=$run/CECorvane.log
 

@@ -70,6 +70,9 @@ namespace wce {
 // size bytes at data. False when the file exists already, cannot be made, or was not written in
 // full (what was written stays).
 bool CreateOwnerOnlyFile(const std::string& hostPath, const void* data, size_t size);
+// The host directory that holds the running program's executable (as the module file name
+// gives the program's directory on the device); empty when the system does not say.
+std::string HostProgramDir();
 // Sets (or replaces) a variable of this process's environment, which the programs that
 // CreateProcessW starts inherit. False when the name is not a usable one.
 bool SetEnvironmentValue(const char* name, const std::string& value);

@@ -382,6 +382,17 @@ bool CreateOwnerOnlyFile(const std::string& hostPath, const void* data, size_t s
   return done == size;
 }
 
+std::string HostProgramDir() {
+  // The kernel's link to the image this process runs (under qemu-user, the emulated program's).
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+  if (n <= 0) return std::string();
+  const std::string exe(path, static_cast<size_t>(n));
+  const size_t slash = exe.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : exe.substr(0, slash);
+}
+
 bool SetEnvironmentValue(const char* name, const std::string& value) {
   return ::setenv(name, value.c_str(), 1) == 0;
 }

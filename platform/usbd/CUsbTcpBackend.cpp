@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -88,22 +89,53 @@ bool CUsbTcpBackend::Pause(int ms) {
   return !m_bStop;
 }
 
-int CUsbTcpBackend::Connect(const std::string& host, uint16_t port) {
+void CUsbTcpBackend::SetConnectObserver(ConnectObserver observer) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_fnObserver = std::move(observer);
+}
+
+void CUsbTcpBackend::Report(int nError, const std::string& what) {
+  ConnectObserver observer;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    observer = m_fnObserver;
+  }
+  if (observer) observer(nError, what);
+}
+
+int CUsbTcpBackend::Connect(const std::string& host, uint16_t port, int* pnError, std::string* pWhat) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  const int resolved = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (resolved != 0) {
+    *pnError = kNoHost;
+    *pWhat = gai_strerror(resolved);
+    return -1;
+  }
   int fd = -1;
+  int error = 0;
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
     if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      error = errno;
       close(fd);
       fd = -1;
     }
   }
   freeaddrinfo(found);
+  if (fd < 0) {
+    *pnError = error != 0 ? error : ECONNREFUSED;
+    *pWhat = std::strerror(*pnError);
+    return -1;
+  }
+  *pnError = 0;
+  pWhat->clear();
   if (fd >= 0) {
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -114,7 +146,10 @@ int CUsbTcpBackend::Connect(const std::string& host, uint16_t port) {
 void CUsbTcpBackend::Run(std::string host, uint16_t port, CUsbDevice::DeviceSpec desc) {
   CUsbHost& usb = CUsbHost::GetInstance();
   do {
-    const int fd = Connect(host, port);
+    int error = 0;
+    std::string what;
+    const int fd = Connect(host, port, &error, &what);
+    Report(error, what);
     if (fd < 0) continue;
     auto device = std::make_shared<CUsbTcpDevice>(fd, desc);
     usb.AttachDevice(device);

@@ -7,6 +7,7 @@
 #include "platform/usbd/CUsbTcpDevice.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,10 +31,19 @@ class CUsbTcpBackend {
 
   static bool ParseAddress(const std::string& address, std::string* host, uint16_t* port);
 
+  // What became of one try to reach the phone: error 0 when the connection stands, else the
+  // system's error number (kNoHost when the host name does not resolve), and the same in words.
+  using ConnectObserver = std::function<void(int nError, const std::string& what)>;
+  static constexpr int kNoHost = -1;
+  // Called on the connection thread after every try (nullptr: nobody), from the next try on.
+  void SetConnectObserver(ConnectObserver observer);
+
  private:
   CUsbTcpBackend() = default;
   void Run(std::string host, uint16_t port, CUsbDevice::DeviceSpec desc);
-  int Connect(const std::string& host, uint16_t port);
+  // The connected socket, or -1 with the error in *pnError and *pWhat.
+  int Connect(const std::string& host, uint16_t port, int* pnError, std::string* pWhat);
+  void Report(int nError, const std::string& what);
   // Sleeps up to ms; false when Stop came meanwhile.
   bool Pause(int ms);
 
@@ -41,6 +51,7 @@ class CUsbTcpBackend {
   std::condition_variable m_Wake;
   bool m_bStop = false;
   std::thread m_Thread;
+  ConnectObserver m_fnObserver;  // under m_Lock
 };
 
 }  // namespace wce

@@ -1,4 +1,6 @@
-// The options corvane-engine and CECorvane share, with and without words of the program's own.
+// The options corvane-engine and CECorvane share, with and without words of the program's own;
+// the root they choose; what a person is told about the phone's address.
+#include "app/CPhoneReachReport.h"
 #include "app/ProgramOptions.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +29,7 @@ TEST(ProgramOptions, ReadsTheSharedOptionsAndTheProgramsWords) {
     std::vector<std::string> m_Words;
   };
   const Case cases[] = {
-      {{}, false, kOptionsRun, ".", 800, 480, 32, "", {}},
+      {{}, false, kOptionsRun, "", 800, 480, 32, "", {}},
       {{"--dir", "/r", "--screen", "1024x600", "--bpp", "16", "--dump-surface", "/s.bmp"},
        false,
        kOptionsRun,
@@ -37,11 +39,11 @@ TEST(ProgramOptions, ReadsTheSharedOptionsAndTheProgramsWords) {
        16,
        "/s.bmp",
        {}},
-      {{"hide"}, false, kOptionsBad, ".", 800, 480, 32, "", {}},
+      {{"hide"}, false, kOptionsBad, "", 800, 480, 32, "", {}},
       {{"-hide", "--dir", "/r", "x"}, true, kOptionsRun, "/r", 800, 480, 32, "", {"-hide", "x"}},
-      {{"--screen", "big"}, true, kOptionsBad, ".", 800, 480, 32, "", {}},
-      {{"--dir"}, true, kOptionsBad, ".", 800, 480, 32, "", {}},
-      {{"--verbose"}, true, kOptionsBad, ".", 800, 480, 32, "", {}},
+      {{"--screen", "big"}, true, kOptionsBad, "", 800, 480, 32, "", {}},
+      {{"--dir"}, true, kOptionsBad, "", 800, 480, 32, "", {}},
+      {{"--verbose"}, true, kOptionsBad, "", 800, 480, 32, "", {}},
       {{"--dir", "/r", "--help"}, true, kOptionsHelp, "/r", 800, 480, 32, "", {}},
   };
   for (const Case& c : cases) {
@@ -57,6 +59,63 @@ TEST(ProgramOptions, ReadsTheSharedOptionsAndTheProgramsWords) {
     EXPECT_EQ(options.m_nBpp, c.m_nBpp);
     EXPECT_EQ(options.m_strDumpFile, c.m_strDump);
     EXPECT_EQ(options.m_Words, c.m_Words);
+  }
+}
+
+TEST(ProgramOptions, TheRootIsTheEnvironmentsThenTheDirectoryGivenThenTheProgramsOwn) {
+  struct Case {
+    const char* m_pszEnv;  // nullptr: CORVANE_ROOT unset
+    std::string m_strDir;  // empty: no --dir
+    std::string m_strRoot;
+  };
+  const Case cases[] = {
+      {nullptr, "", "/opt/bin"}, {"", "", "/opt/bin"}, {nullptr, "/r", "/r"},
+      {"", "/r", "/r"},          {"/e", "/r", "/e"},   {"/e", "", "/e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.m_pszEnv ? c.m_pszEnv : "(unset)") + " --dir " + c.m_strDir);
+    EXPECT_EQ(ProgramRoot(c.m_pszEnv, c.m_strDir, "/opt/bin"), c.m_strRoot);
+  }
+}
+
+// One try after the other, as the link's connection thread makes them: a line only when the
+// outcome differs from the last try's, and none for a phone reached at the first try.
+TEST(CPhoneReachReport, SaysAFailureOnceAndAgainWhenItChanges) {
+  const std::string kRefused = "P: the phone at tcp:h:1 cannot be reached (Connection refused); trying again";
+  const std::string kNoHost =
+      "P: the phone at tcp:h:1 cannot be reached (Name or service not known); trying again";
+  const std::string kReached = "P: the phone at tcp:h:1 is reached";
+  struct Try {
+    int m_nError;
+    const char* m_pszWhat;
+    std::string m_strLine;
+  };
+  struct Case {
+    const char* m_pszName;
+    std::vector<Try> m_Tries;
+  };
+  const Case cases[] = {
+      {"reached at once, lost and reached again",
+       {{0, "", ""}, {111, "Connection refused", kRefused}, {0, "", kReached}, {0, "", ""}}},
+      {"refused at every try",
+       {{111, "Connection refused", kRefused},
+        {111, "Connection refused", ""},
+        {111, "Connection refused", ""}}},
+      {"the reason changes",
+       {{-1, "Name or service not known", kNoHost},
+        {-1, "Name or service not known", ""},
+        {111, "Connection refused", kRefused},
+        {111, "Connection refused", ""},
+        {0, "", kReached},
+        {111, "Connection refused", kRefused}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CPhoneReachReport report("P", "tcp:h:1");
+    for (size_t i = 0; i < c.m_Tries.size(); ++i) {
+      EXPECT_EQ(report.OnTry(c.m_Tries[i].m_nError, c.m_Tries[i].m_pszWhat), c.m_Tries[i].m_strLine)
+          << "try " << i;
+    }
   }
 }
 

@@ -16,7 +16,8 @@ trap 'rm -rf "$work"' EXIT
 bin=$work/build/bin
 mkdir -p "$bin"
 ln -s "$phonesim" "$bin/phonesim"
-touch "$bin/main.pack" "$bin/Marlow.ttf" "$bin/kavlink.so"
+touch "$bin/main.pack" "$bin/Marlow.ttf" "$bin/kavlink.dll" "$bin/vtim" "$bin/vtim.jar"
+mkdir "$bin/vtsc"
 failed=0
 
 if [ "$mode" = window ]; then
