@@ -137,6 +137,7 @@ bool Child::Start(const std::vector<std::string>& args, const std::vector<std::s
     dup2(out[1], 1);
     dup2(err, 2);
     for (std::string& e : environment) putenv(e.data());
+    if (!m_workDir.empty() && chdir(m_workDir.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

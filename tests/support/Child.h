@@ -37,6 +37,8 @@ class Child {
   // or truncated).
   bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env,
              const std::string& errPath = std::string());
+  // The working directory the next Start runs the child in (empty: this process's).
+  void SetWorkDir(const std::string& dir) { m_workDir = dir; }
   bool Running() const { return m_pid > 0; }
   pid_t Pid() const { return m_pid; }
   // The file that holds the child's standard error.
@@ -65,6 +67,7 @@ class Child {
   std::string m_buffer;
   std::string m_program;
   std::string m_errPath;
+  std::string m_workDir;
   bool m_ownErrFile = false;  // the file is one of ours (not the caller's): shown when the test failed
   int m_expected = 0;
 };

@@ -1,5 +1,9 @@
 #include "tests/app/program/ProgramE2E.h"
+#include "tests/support/PhonePicture.h"
 
+#include "phonesim/app/CPictureSource.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -54,6 +58,33 @@ std::vector<std::string> SLayers::Dialogs() const {
   }
   return out;
 }
+
+// ---- the phone's picture on the screen ----
+
+namespace {
+
+// The largest difference of one colour channel between the screen's rectangle and the picture
+// laid over it, at the screen's depth: a 16-bit screen keeps 5, 6 and 5 bits of the colours.
+int LargestDifference(const SScreen& screen, const SLayer& frame, const std::vector<uint8_t>& rgb) {
+  const int width = frame.m_nRight - frame.m_nLeft;
+  const uint32_t keep = screen.bpp == 16 ? 0xF8FCF8 : 0xFFFFFF;
+  int largest = 0;
+  for (int y = 0; y < frame.m_nBottom - frame.m_nTop; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      const uint32_t want =
+          (static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]) & keep;
+      const uint32_t got = screen.Pixel(frame.m_nLeft + x, frame.m_nTop + y) & keep;
+      for (int shift : {0, 8, 16}) {
+        largest = std::max(largest, std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                                             static_cast<int>((got >> shift) & 0xFF)));
+      }
+    }
+  }
+  return largest;
+}
+
+}  // namespace
 
 // ---- the fixture ----
 
@@ -122,6 +153,36 @@ bool ProgramE2E::Screen(const std::string& name, SScreen* out, int ms) {
   const std::string answer = "screen " + file.string();
   const size_t written = Count(answer);
   return Send(answer) && ReadUntilCount(answer, written + 1, ms) && ReadBmpFile(file, out);
+}
+
+int ProgramE2E::ClosestPhonePicture(const SLayer& frame, int bpp, const std::string& name, uint32_t* shown) {
+  phonesim::CPictureSource source;
+  const int width = frame.m_nRight - frame.m_nLeft;
+  const int height = frame.m_nBottom - frame.m_nTop;
+  int closest = 256;
+  const auto end = Clock::now() + std::chrono::milliseconds(kReplyMs);
+  for (int n = 0; closest != 0 && MsLeft(end) > 0; ++n) {
+    SScreen shot;
+    if (!Screen(name + "-" + std::to_string(n) + ".bmp", &shot) || shot.bpp != bpp) {
+      ADD_FAILURE() << "no screen at " << bpp << " bits";
+      return closest;
+    }
+    const SPhoneLog log = Log();
+    for (auto p = log.m_Pictures.rbegin(); p != log.m_Pictures.rend() && closest != 0; ++p) {
+      std::vector<uint8_t> jpeg, rgb;
+      if (!source.Picture(p->m_nFrame, width, height, &jpeg) || jpeg.size() != p->m_nSize ||
+          !DecodeLikeTheSurface(jpeg, width, height, &rgb)) {
+        ADD_FAILURE() << "frame " << p->m_nFrame << " could not be made again";
+        return closest;
+      }
+      const int difference = LargestDifference(shot, frame, rgb);
+      if (difference < closest) {
+        closest = difference;
+        *shown = p->m_nFrame;
+      }
+    }
+  }
+  return closest;
 }
 
 bool ProgramE2E::Tap(const SLayer& layer) {

@@ -75,6 +75,11 @@ class ProgramE2E : public EngineE2E {
   bool WaitForLayers(const std::function<bool(const SLayers&)>& done, int ms, SLayers* last = nullptr);
   // Asks `screen` for a file of this name in the root and reads it.
   bool Screen(const std::string& name, SScreen* out, int ms = kReplyMs);
+  // The screen, read while the phone's pictures go on arriving, until the video frame shows one the
+  // phone sent (made again here from its frame number) or the reply time is over: the largest
+  // colour difference of the closest (0: shown; files NAME-N.bmp in the root) and its frame.
+  // A failure of the test when a screen is not answered at depth bpp.
+  int ClosestPhonePicture(const SLayer& frame, int bpp, const std::string& name, uint32_t* shown);
   // A person's touch through the window: down, then up, at the centre of a layer.
   bool Tap(const SLayer& layer);
   // Taps the waiting screen's help button once the start-up logo, which lies over the whole screen

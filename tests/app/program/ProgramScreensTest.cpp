@@ -1,10 +1,7 @@
 // CECorvane's connection-state screen against phonesim: which state container and which buttons
 // each message and each phone condition shows, read from the program's `layers`.
 #include "tests/app/program/ProgramE2E.h"
-#include "tests/support/PhonePicture.h"
 #include "tests/app/program/ProgramSimE2E.h"
-
-#include "phonesim/app/CPictureSource.h"
 
 #include <gtest/gtest.h>
 
@@ -39,27 +36,6 @@ std::set<std::string> ShownButtons(const SLayers& screen) {
     if (l.m_strClassName == "CWceUiButton") out.insert(l.m_strName);
   }
   return out;
-}
-
-// The largest difference of one colour channel between the screen's rectangle and the picture
-// laid over it, at the screen's depth: a 16-bit screen keeps 5, 6 and 5 bits of the colours.
-int LargestDifference(const e2e::SScreen& screen, const SLayer& frame, const std::vector<uint8_t>& rgb) {
-  const int width = frame.m_nRight - frame.m_nLeft;
-  const uint32_t keep = screen.bpp == 16 ? 0xF8FCF8 : 0xFFFFFF;
-  int largest = 0;
-  for (int y = 0; y < frame.m_nBottom - frame.m_nTop; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-      const uint32_t want =
-          (static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]) & keep;
-      const uint32_t got = screen.Pixel(frame.m_nLeft + x, frame.m_nTop + y) & keep;
-      for (int shift : {0, 8, 16}) {
-        largest = std::max(largest, std::abs(static_cast<int>((want >> shift) & 0xFF) -
-                                             static_cast<int>((got >> shift) & 0xFF)));
-      }
-    }
-  }
-  return largest;
 }
 
 // The buttons each state offers: leaving and help only while no phone is linked.
@@ -464,31 +440,10 @@ TEST_F(ProgramScreens, TheVideoStateShowsThePhonesPictureOnTheScreen) {
     EXPECT_EQ(frame->m_nBottom - frame->m_nTop, dialog->m_nBottom - dialog->m_nTop);
 
     // The screen is read while pictures go on arriving: it shows one the phone sent before.
-    phonesim::CPictureSource source;
-    const int width = frame->m_nRight - frame->m_nLeft;
-    const int height = frame->m_nBottom - frame->m_nTop;
-    int closest = 256;
     uint32_t shown = 0;
-    const auto end = e2e::Clock::now() + std::chrono::milliseconds(kReplyMs);
-    for (int n = 0; closest != 0 && e2e::MsLeft(end) > 0; ++n) {
-      e2e::SScreen shot;
-      ASSERT_TRUE(Screen("video-" + std::string(c.m_pszBpp) + "-" + std::to_string(n) + ".bmp", &shot));
-      ASSERT_EQ(shot.bpp, std::atoi(c.m_pszBpp));
-      const e2e::SPhoneLog log = Log();
-      ASSERT_FALSE(log.m_Pictures.empty());
-      for (auto p = log.m_Pictures.rbegin(); p != log.m_Pictures.rend() && closest != 0; ++p) {
-        std::vector<uint8_t> jpeg, rgb;
-        ASSERT_TRUE(source.Picture(p->m_nFrame, width, height, &jpeg));
-        ASSERT_EQ(jpeg.size(), p->m_nSize) << "frame " << p->m_nFrame << " could not be made again";
-        ASSERT_TRUE(DecodeLikeTheSurface(jpeg, width, height, &rgb));
-        const int difference = LargestDifference(shot, *frame, rgb);
-        if (difference < closest) {
-          closest = difference;
-          shown = p->m_nFrame;
-        }
-      }
-    }
-    EXPECT_EQ(closest, 0) << "closest to frame " << shown;
+    EXPECT_EQ(ClosestPhonePicture(*frame, std::atoi(c.m_pszBpp), "video-" + std::string(c.m_pszBpp), &shown),
+              0)
+        << "closest to frame " << shown;
     EXPECT_EQ(Quit(), 0);
     StopPhone();
   }

@@ -9,6 +9,7 @@
 #include "platform/usbd/CUsbScriptedDevice.h"
 #include "platform/usbd/CUsbTcpBackend.h"
 #include "platform/kernel/KernelHooks.h"
+#include "tests/support/LoopbackSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,7 @@ const int kGiveUpMs = 10000;
 // The phone's end of the backend's connections: a listening socket on the loopback.
 class CPhoneSocket {
  public:
-  CPhoneSocket() {
-    m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    if (m_nListen < 0 || bind(m_nListen, reinterpret_cast<sockaddr*>(&a), len) != 0 ||
-        listen(m_nListen, 4) != 0 || getsockname(m_nListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      return;
-    m_nPort = ntohs(a.sin_port);
-  }
+  CPhoneSocket() { m_nListen = e2e::BindLoopback(true, &m_nPort); }
   ~CPhoneSocket() {
     if (m_nListen >= 0) close(m_nListen);
   }
