@@ -13,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,9 +20,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -118,6 +118,7 @@ class UsbHostTest : public ::testing::Test {
     m_funcs->lpClosePipe(m_in);
     m_funcs->lpClosePipe(m_out);
     wce::CUsbTcpBackend::GetInstance().Stop();
+    wce::CUsbTcpBackend::GetInstance().SetConnectObserver(nullptr);
     wce::CUsbHost::GetInstance().Reset();
     wce::ResetRegistry();
     std::filesystem::remove_all(m_root);
@@ -353,3 +354,45 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
 }
 
 }  // namespace
+
+// The backend tells the outcome of every try, on its connection thread: refused at each try while
+// nothing listens, connected once the phone's socket listens.
+TEST_F(UsbHostTest, TheBackendTellsTheOutcomeOfEveryTry) {
+  std::mutex lock;
+  std::condition_variable told;
+  std::vector<int> errors;  // under lock
+  wce::CUsbTcpBackend& backend = wce::CUsbTcpBackend::GetInstance();
+  backend.SetConnectObserver([&](int nError, const std::string& what) {
+    EXPECT_EQ(what.empty(), nError == 0);
+    std::lock_guard<std::mutex> guard(lock);
+    errors.push_back(nError);
+    told.notify_all();
+  });
+  auto waitFor = [&](size_t count) {
+    std::unique_lock<std::mutex> guard(lock);
+    return told.wait_for(guard, std::chrono::milliseconds(kGiveUpMs), [&] { return errors.size() >= count; });
+  };
+
+  uint16_t refusing = 0;
+  const int fd = e2e::BindLoopback(false, &refusing);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(backend.Start("tcp:127.0.0.1:" + std::to_string(refusing), AdbPhoneSpec()));
+  EXPECT_TRUE(waitFor(2)) << "the backend did not try again";
+  backend.Stop();
+  close(fd);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(errors[0], ECONNREFUSED);
+    EXPECT_EQ(errors[1], ECONNREFUSED);
+    errors.clear();
+  }
+
+  CPhoneSocket phone;
+  ASSERT_TRUE(backend.Start("tcp:127.0.0.1:" + std::to_string(phone.Port()), AdbPhoneSpec()));
+  EXPECT_TRUE(waitFor(1));
+  backend.Stop();
+  backend.SetConnectObserver(nullptr);
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(errors, std::vector<int>{0});
+}
