@@ -121,7 +121,8 @@ int StartProgram(int argc, char** argv, bool bTakesWords, const char* pszUsage, 
 void PlugPhoneFromEnvironment(const char* pszProgram) {
   wce::CUsbTcpBackend& backend = wce::CUsbTcpBackend::GetInstance();
   const char* pszAddress = std::getenv(kPhoneVariable);
-  if (pszAddress != nullptr && *pszAddress != 0) {
+  const bool bAddressSet = pszAddress != nullptr && *pszAddress != 0;
+  if (bAddressSet) {
     // Only the connection thread reports, one try after the other.
     auto report = std::make_shared<CPhoneReachReport>(pszProgram, pszAddress);
     backend.SetConnectObserver([report](int nError, const std::string& what) {
@@ -130,7 +131,7 @@ void PlugPhoneFromEnvironment(const char* pszProgram) {
     });
   }
   if (backend.StartFromEnvironment(AdbPhoneSpec())) return;
-  if (pszAddress == nullptr || *pszAddress == 0) {
+  if (!bAddressSet) {
     std::fprintf(stderr, "%s: CORVANE_PHONE is not set; waiting for no phone\n", pszProgram);
   } else {
     std::fprintf(
