@@ -37,17 +37,26 @@ ProgramOptionsResult ParseProgramOptions(int argc, char** argv, bool bTakesWords
     const std::string arg = argv[i];
     const bool bHasValue = i + 1 < argc;
     if (arg == "--help") return kOptionsHelp;
-    if (arg == "--dir" && bHasValue) {
+    const bool bTakesValue = arg == "--dir" || arg == "--screen" || arg == "--bpp" || arg == "--dump-surface";
+    if (bTakesValue && !bHasValue) {
+      pOptions->m_strRefusal = arg + " needs a value";
+      return kOptionsBad;
+    }
+    if (arg == "--dir") {
       pOptions->m_strDir = argv[++i];
-    } else if (arg == "--screen" && bHasValue) {
-      if (std::sscanf(argv[++i], "%dx%d", &pOptions->m_nWidth, &pOptions->m_nHeight) != 2) return kOptionsBad;
-    } else if (arg == "--bpp" && bHasValue) {
+    } else if (arg == "--screen") {
+      if (std::sscanf(argv[++i], "%dx%d", &pOptions->m_nWidth, &pOptions->m_nHeight) != 2) {
+        pOptions->m_strRefusal = "--screen wants WIDTHxHEIGHT, not \"" + std::string(argv[i]) + "\"";
+        return kOptionsBad;
+      }
+    } else if (arg == "--bpp") {
       pOptions->m_nBpp = std::atoi(argv[++i]);
-    } else if (arg == "--dump-surface" && bHasValue) {
+    } else if (arg == "--dump-surface") {
       pOptions->m_strDumpFile = argv[++i];
     } else if (bTakesWords && arg.rfind("--", 0) != 0) {
       pOptions->m_Words.push_back(arg);
     } else {
+      pOptions->m_strRefusal = (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected word ") + arg;
       return kOptionsBad;
     }
   }
@@ -109,6 +118,7 @@ int StartProgram(int argc, char** argv, bool bTakesWords, const char* pszUsage, 
       std::fputs(pszUsage, stdout);
       return 0;
     case kOptionsBad:
+      std::fprintf(stderr, "%s: %s\n", pszProgram, pOptions->m_strRefusal.c_str());
       std::fputs(pszUsage, stderr);
       return 2;
     case kOptionsRun:

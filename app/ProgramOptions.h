@@ -25,6 +25,8 @@ struct ProgramOptions {
   int m_nBpp = 32;
   // Words that are no option, in order (CECorvane's command line, such as "hide").
   std::vector<std::string> m_Words;
+  // What made the command line bad, in one line (kOptionsBad).
+  std::string m_strRefusal;
 };
 
 enum ProgramOptionsResult { kOptionsRun, kOptionsHelp, kOptionsBad };

@@ -18,6 +18,25 @@ ProgramOptionsResult Parse(std::vector<std::string> args, bool takesWords, Progr
   return ParseProgramOptions(static_cast<int>(argv.size()), argv.data(), takesWords, options);
 }
 
+TEST(ProgramOptions, ARefusedCommandLineSaysWhatWasWrong) {
+  const struct {
+    std::vector<std::string> m_Args;
+    bool m_bTakesWords;
+    const char* m_pszRefusal;
+  } cases[] = {
+      {{"--verbose"}, true, "unknown option --verbose"},
+      {{"--dir", "/r", "-v"}, false, "unknown option -v"},
+      {{"hide"}, false, "unexpected word hide"},
+      {{"--dir"}, true, "--dir needs a value"},
+      {{"--screen", "big"}, true, "--screen wants WIDTHxHEIGHT, not \"big\""},
+  };
+  for (const auto& c : cases) {
+    ProgramOptions options;
+    EXPECT_EQ(Parse(c.m_Args, c.m_bTakesWords, &options), kOptionsBad) << c.m_pszRefusal;
+    EXPECT_EQ(options.m_strRefusal, c.m_pszRefusal);
+  }
+}
+
 TEST(ProgramOptions, ReadsTheSharedOptionsAndTheProgramsWords) {
   struct Case {
     std::vector<std::string> m_Args;

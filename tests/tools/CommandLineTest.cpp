@@ -38,25 +38,22 @@ enum class EWhere { kBin, kTools };
 struct SCommand {
   const char* m_pszName;
   EWhere m_Where;
-  // The head unit's programs share their options with app/ProgramOptions, which refuses a bad
-  // command line with the usage alone: they do not name the option yet.
-  bool m_bNamesOption;
 };
 
 const SCommand kCommands[] = {
-    {"CECorvane", EWhere::kBin, false},       {"corvane-engine", EWhere::kBin, false},
-    {"phonesim", EWhere::kBin, true},         {"corvane-post", EWhere::kBin, true},
-    {"wceui-view", EWhere::kBin, true},       {"phone-picture", EWhere::kBin, true},
-    {"resgen", EWhere::kBin, true},           {"mkpack", EWhere::kBin, true},
-    {"AdbKeyTextGen", EWhere::kBin, true},    {"corvane-protocheck", EWhere::kBin, true},
-    {"arm-tests.sh", EWhere::kTools, true},   {"bench.sh", EWhere::kTools, true},
-    {"campaign.sh", EWhere::kTools, true},    {"format.sh", EWhere::kTools, true},
-    {"fuzz.sh", EWhere::kTools, true},        {"main-job.sh", EWhere::kTools, true},
-    {"run-main.sh", EWhere::kTools, true},    {"run-tests.sh", EWhere::kTools, true},
-    {"screens.sh", EWhere::kTools, true},     {"setup.sh", EWhere::kTools, true},
-    {"soak-tests.sh", EWhere::kTools, true},  {"bmp2png.py", EWhere::kTools, true},
-    {"docscheck.py", EWhere::kTools, true},   {"layercheck.py", EWhere::kTools, true},
-    {"screencheck.py", EWhere::kTools, true}, {"testruns.py", EWhere::kTools, true},
+    {"CECorvane", EWhere::kBin},        {"corvane-engine", EWhere::kBin},
+    {"phonesim", EWhere::kBin},         {"corvane-post", EWhere::kBin},
+    {"wceui-view", EWhere::kBin},       {"phone-picture", EWhere::kBin},
+    {"resgen", EWhere::kBin},           {"mkpack", EWhere::kBin},
+    {"AdbKeyTextGen", EWhere::kBin},    {"corvane-protocheck", EWhere::kBin},
+    {"arm-tests.sh", EWhere::kTools},   {"bench.sh", EWhere::kTools},
+    {"campaign.sh", EWhere::kTools},    {"format.sh", EWhere::kTools},
+    {"fuzz.sh", EWhere::kTools},        {"main-job.sh", EWhere::kTools},
+    {"run-main.sh", EWhere::kTools},    {"run-tests.sh", EWhere::kTools},
+    {"screens.sh", EWhere::kTools},     {"setup.sh", EWhere::kTools},
+    {"soak-tests.sh", EWhere::kTools},  {"bmp2png.py", EWhere::kTools},
+    {"docscheck.py", EWhere::kTools},   {"layercheck.py", EWhere::kTools},
+    {"screencheck.py", EWhere::kTools}, {"testruns.py", EWhere::kTools},
 };
 
 void PrintTo(const SCommand& command, std::ostream* pOut) {
@@ -131,10 +128,8 @@ TEST_P(CommandLineTest, HelpOnStandardOutputUnknownOptionNamed) {
   EXPECT_EQ(bad.m_nStatus, 2) << bad.m_strErr;
   EXPECT_EQ(bad.m_strOut, "");
   EXPECT_NE(Lower(bad.m_strErr).find("usage"), std::string::npos) << bad.m_strErr;
-  if (command.m_bNamesOption) {
-    const std::string first = bad.m_strErr.substr(0, bad.m_strErr.find('\n'));
-    EXPECT_NE(first.find("unknown option --bogus-option"), std::string::npos) << bad.m_strErr;
-  }
+  const std::string first = bad.m_strErr.substr(0, bad.m_strErr.find('\n'));
+  EXPECT_NE(first.find("unknown option --bogus-option"), std::string::npos) << bad.m_strErr;
   EXPECT_EQ(e2e::SanitizerReport(bad.m_strErr), "");
 }
 
