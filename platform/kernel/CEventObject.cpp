@@ -1,14 +1,20 @@
 #include "platform/kernel/CEventObject.h"
 
+#include "platform/kernel/CWaitPump.h"
+#include "platform/kernel/kernel.h"
+
+#include <chrono>
+
 CEventObject::CEventObject(bool manualReset, bool initialState)
     : CWaitableObject(Type::Event), m_bManualReset(manualReset), m_bSignalled(initialState) {}
 
 void CEventObject::Set() {
   CDispatcher& d = CDispatcher::GetInstance();
   CDispatcher::WakeList wakes;
-  std::lock_guard<std::mutex> lock(d.Lock());
+  std::unique_lock<std::mutex> lock(d.Lock());
   m_bSignalled = true;
   d.SatisfyWaiters(*this, wakes);
+  InterruptPump(lock);
 }
 
 void CEventObject::Reset() {
@@ -19,10 +25,13 @@ void CEventObject::Reset() {
 void CEventObject::Pulse() {
   CDispatcher& d = CDispatcher::GetInstance();
   CDispatcher::WakeList wakes;
-  std::lock_guard<std::mutex> lock(d.Lock());
+  std::unique_lock<std::mutex> lock(d.Lock());
   m_bSignalled = true;
   d.SatisfyWaiters(*this, wakes);
+  // What the queued waits left of the pulse goes to the threads pumping now.
+  if (m_bSignalled) ++m_dwPulses;
   m_bSignalled = false;
+  InterruptPump(lock);
 }
 
 void CEventObject::SetData(DWORD data) {
@@ -33,6 +42,74 @@ void CEventObject::SetData(DWORD data) {
 DWORD CEventObject::GetData() const {
   std::lock_guard<std::mutex> lock(CDispatcher::GetInstance().Lock());
   return m_dwData;
+}
+
+void CEventObject::SetPump(IWaitPump* pump) {
+  std::unique_lock<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  IWaitPump* old = m_pPump;
+  m_pPump = pump;
+  if (old != nullptr) {
+    // A thread inside the old pump may be there for good (INFINITE): it is told to come out.
+    ++m_nPumpUsers;
+    lock.unlock();
+    old->Interrupt();
+    lock.lock();
+    --m_nPumpUsers;
+  }
+  m_PumpLeft.wait(lock, [this] { return m_nPumpUsers == 0; });
+}
+
+bool CEventObject::WaitPumped(DWORD& ms, DWORD& result) {
+  const auto start = std::chrono::steady_clock::now();
+  const DWORD total = ms;
+  std::unique_lock<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  const DWORD pulses = m_dwPulses;
+  for (;;) {
+    if (m_bSignalled) {
+      Acquire(0);
+      result = WAIT_OBJECT_0;
+      return true;
+    }
+    if (m_dwPulses != pulses && (m_bManualReset || m_dwPulseTaken != m_dwPulses)) {
+      m_dwPulseTaken = m_dwPulses;
+      result = WAIT_OBJECT_0;
+      return true;
+    }
+    DWORD left = total;
+    if (total != INFINITE) {
+      const auto spent =
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      left = spent.count() >= static_cast<long long>(total) ? 0 : total - static_cast<DWORD>(spent.count());
+    }
+    if (left == 0) {
+      result = WAIT_TIMEOUT;
+      return true;
+    }
+    IWaitPump* pump = m_pPump;
+    if (pump == nullptr) {
+      ms = left;
+      return false;
+    }
+    ++m_nPumpUsers;
+    lock.unlock();
+    pump->Pump(left);
+    lock.lock();
+    LeavePump();
+  }
+}
+
+void CEventObject::InterruptPump(std::unique_lock<std::mutex>& lock) {
+  IWaitPump* pump = m_pPump;
+  if (pump == nullptr) return;
+  ++m_nPumpUsers;
+  lock.unlock();
+  pump->Interrupt();
+  lock.lock();
+  LeavePump();
+}
+
+void CEventObject::LeavePump() {
+  if (--m_nPumpUsers == 0) m_PumpLeft.notify_all();
 }
 
 bool CEventObject::IsSignalledFor(DWORD) const {

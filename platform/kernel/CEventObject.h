@@ -1,7 +1,12 @@
-// Event: manual or auto reset, with the CE event data word carried beside the state.
+// Event: manual or auto reset, with the CE event data word carried beside the state, and the wait
+// pump a device may attach to it (CWaitPump.h).
 #pragma once
 
 #include "platform/kernel/CWaitableObject.h"
+
+#include <condition_variable>
+
+class IWaitPump;
 
 class CEventObject : public CWaitableObject {
  public:
@@ -14,11 +19,30 @@ class CEventObject : public CWaitableObject {
   void SetData(DWORD data);
   DWORD GetData() const;
 
+  // nullptr detaches; returns once no thread is inside the pump it replaces.
+  void SetPump(IWaitPump* pump);
+  // A wait on this event alone. False when no pump is attached: the caller waits as usual.
+  // Otherwise `result` is WAIT_OBJECT_0 or WAIT_TIMEOUT; a pump detached meanwhile hands the
+  // rest of the wait back to the caller (false, `ms` left).
+  bool WaitPumped(DWORD& ms, DWORD& result);
+
   bool IsSignalledFor(DWORD threadId) const override;
   void Acquire(DWORD threadId) override;
 
  private:
+  // After a set or pulse: the pump, if any, is told outside the dispatcher lock (it may take locks
+  // of its own that are held around a SetEvent), and cannot be detached until told.
+  void InterruptPump(std::unique_lock<std::mutex>& lock);
+  void LeavePump();
+
   const bool m_bManualReset;
-  bool m_bSignalled;   // guarded by the dispatcher lock
-  DWORD m_dwData = 0;  // guarded by the dispatcher lock
+  bool m_bSignalled;             // guarded by the dispatcher lock
+  DWORD m_dwData = 0;            // guarded by the dispatcher lock
+  IWaitPump* m_pPump = nullptr;  // guarded by the dispatcher lock
+  int m_nPumpUsers = 0;          // threads inside Pump() or Interrupt(); guarded by the dispatcher lock
+  // Pulses that found no queued wait to take them all, for the threads inside the pump (a pump
+  // wait is not queued); auto reset: the last one a pumping thread took. Guarded by the dispatcher lock.
+  DWORD m_dwPulses = 0;
+  DWORD m_dwPulseTaken = 0;
+  std::condition_variable m_PumpLeft;  // m_nPumpUsers fell to 0
 };

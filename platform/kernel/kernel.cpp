@@ -271,6 +271,13 @@ DWORD GetEventData(HANDLE h) {
   return ev->GetData();
 }
 
+BOOL SetEventWaitPump(HANDLE h, IWaitPump* pump) {
+  auto ev = LookupEvent(h);
+  if (!ev) return FALSE;
+  ev->SetPump(pump);
+  return TRUE;
+}
+
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   DWORD owner = initialOwner ? GetCurrentThreadId() : 0;
   return CreateNamedObject(name, CKernelObject::Type::Mutex,
@@ -334,6 +341,11 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
+  }
+  if (count == 1 && objects[0]->GetType() == CKernelObject::Type::Event) {
+    // The one event's pump, if it has one, is worked by this thread until the event is set.
+    DWORD result = WAIT_FAILED;
+    if (static_cast<CEventObject&>(*objects[0]).WaitPumped(ms, result)) return result;
   }
   return CDispatcher::GetInstance().WaitAny(objects, count, ms);
 }

@@ -78,6 +78,11 @@ BOOL ResetEvent(HANDLE ev);
 BOOL PulseEvent(HANDLE ev);
 BOOL SetEventData(HANDLE ev, DWORD data);
 DWORD GetEventData(HANDLE ev);
+// Our own: a thread that waits for hEvent alone works the pump (CWaitPump.h) instead of sleeping
+// while it is attached (nullptr detaches). FALSE when hEvent is not an event. Detaching returns
+// only once no thread is inside the pump for that event.
+class IWaitPump;
+BOOL SetEventWaitPump(HANDLE hEvent, IWaitPump* pump);
 
 // ---- mutexes (named; ERROR_ALREADY_EXISTS when the name was taken, here or, on a shared bus, by
 // another program)
