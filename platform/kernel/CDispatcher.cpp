@@ -3,30 +3,56 @@
 #include "platform/kernel/CWaitableObject.h"
 #include "platform/kernel/kernel.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-void CDispatcher::WakeList::Add(WaitBlock* block) {
-  block->m_nWaking.fetch_add(1, std::memory_order_relaxed);
-  block->m_pNextWake = m_pFirst;
-  m_pFirst = block;
+namespace {
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the kernel sleeps on the state word itself");
+
+// The time SYS_futex takes: two longs on every ABI (the 32-bit one's old timespec), whatever
+// width the C library gives struct timespec.
+struct FutexTime {
+  long tv_sec;
+  long tv_nsec;
+};
+
+uint32_t* Word(std::atomic<uint32_t>* state) {
+  return reinterpret_cast<uint32_t*>(state);
 }
 
-void CDispatcher::WakeList::WakeAll() {
-  for (WaitBlock* block = m_pFirst; block != nullptr;) {
-    WaitBlock* next = block->m_pNextWake;
-    block->m_Wake.notify_one();
-    // From here on the waiting thread may return and its block go.
-    block->m_nWaking.fetch_sub(1, std::memory_order_release);
-    block = next;
+// Sleeps while *state is expected, at most `left` when given; any return may be spurious.
+void FutexWait(std::atomic<uint32_t>* state, uint32_t expected, const std::chrono::nanoseconds* left) {
+  FutexTime time = {};
+  if (left != nullptr) {
+    time.tv_sec = static_cast<long>(left->count() / 1000000000);
+    time.tv_nsec = static_cast<long>(left->count() % 1000000000);
   }
-  m_pFirst = nullptr;
+  syscall(SYS_futex, Word(state), FUTEX_WAIT_PRIVATE, expected, left != nullptr ? &time : nullptr, nullptr,
+          0);
 }
 
-CDispatcher& CDispatcher::GetInstance() {
-  // Never destroyed: threads that outlive main may still signal or wait during exit.
-  static CDispatcher* instance = new CDispatcher();
-  return *instance;
+void FutexWake(std::atomic<uint32_t>* state) {
+  syscall(SYS_futex, Word(state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+}  // namespace
+
+CDispatcher::WakeList::~WakeList() {
+  for (size_t i = 0; i < m_nCount; ++i) FutexWake(m_pStates[i]);
+}
+
+void CDispatcher::WakeList::Add(std::atomic<uint32_t>* state) {
+  if (m_nCount == kHeld) {
+    FutexWake(state);
+    return;
+  }
+  m_pStates[m_nCount++] = state;
 }
 
 void CDispatcher::Queue(CWaitableObject& obj, WaitLink& link) {
@@ -38,76 +64,115 @@ void CDispatcher::Queue(CWaitableObject& obj, WaitLink& link) {
     obj.m_pFirstWaiter = &link;
   }
   obj.m_pLastWaiter = &link;
+  link.m_bQueued = true;
 }
 
-void CDispatcher::Unlink(WaitBlock& block) {
-  for (size_t i = 0; i < block.m_nCount; ++i) {
-    CWaitableObject& obj = *block.m_pObjects[i];
-    WaitLink& link = block.m_Links[i];
-    if (link.m_pPrev != nullptr) {
-      link.m_pPrev->m_pNext = link.m_pNext;
-    } else {
-      obj.m_pFirstWaiter = link.m_pNext;
+void CDispatcher::Unlink(CWaitableObject& obj, WaitLink& link) {
+  if (link.m_pPrev != nullptr) {
+    link.m_pPrev->m_pNext = link.m_pNext;
+  } else {
+    obj.m_pFirstWaiter = link.m_pNext;
+  }
+  if (link.m_pNext != nullptr) {
+    link.m_pNext->m_pPrev = link.m_pPrev;
+  } else {
+    obj.m_pLastWaiter = link.m_pPrev;
+  }
+  link.m_pPrev = link.m_pNext = nullptr;
+  link.m_bQueued = false;
+}
+
+uint32_t CDispatcher::Sleep(WaitBlock& block, DWORD ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    uint32_t state = block.m_nState.load(std::memory_order_acquire);
+    if (state != kWaiting) return state;
+    if (ms == INFINITE) {
+      FutexWait(&block.m_nState, kWaiting, nullptr);
+      continue;
     }
-    if (link.m_pNext != nullptr) {
-      link.m_pNext->m_pPrev = link.m_pPrev;
-    } else {
-      obj.m_pLastWaiter = link.m_pPrev;
+    const std::chrono::nanoseconds left = deadline - std::chrono::steady_clock::now();
+    if (left.count() <= 0) {
+      // Whoever moves the word first decides: a waker that won has consumed the object for us.
+      if (block.m_nState.compare_exchange_strong(state, kTimedOut, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+        return kTimedOut;
+      }
+      return state;
     }
-    link.m_pPrev = link.m_pNext = nullptr;
+    FutexWait(&block.m_nState, kWaiting, &left);
   }
 }
 
 DWORD CDispatcher::WaitAny(const std::shared_ptr<CWaitableObject>* objects, size_t count, DWORD ms) {
-  DWORD self = GetCurrentThreadId();
-  std::unique_lock<std::mutex> lock(m_Lock);
+  const DWORD self = GetCurrentThreadId();
+  // The objects' locks in address order, each once, so that two waits naming the same objects
+  // never hold one each of two locks they both need.
+  CWaitableObject* locks[kMaxWaitObjects];
+  for (size_t i = 0; i < count; ++i) locks[i] = objects[i].get();
+  size_t nLocks = count;
+  if (count > 1) {
+    std::sort(locks, locks + count);
+    nLocks = static_cast<size_t>(std::unique(locks, locks + count) - locks);
+  }
+  const auto unlockAll = [&] {
+    for (size_t i = nLocks; i-- > 0;) locks[i]->m_Lock.unlock();
+  };
+  for (size_t i = 0; i < nLocks; ++i) locks[i]->m_Lock.lock();
   for (size_t i = 0; i < count; ++i) {
     if (objects[i]->IsSignalledFor(self)) {
       objects[i]->Acquire(self);
+      unlockAll();
       return WAIT_OBJECT_0 + static_cast<DWORD>(i);
     }
   }
-  if (ms == 0) return WAIT_TIMEOUT;
+  if (ms == 0) {
+    unlockAll();
+    return WAIT_TIMEOUT;
+  }
 
   WaitBlock block;
   block.m_dwThreadId = self;
-  block.m_pObjects = objects;
-  block.m_nCount = count;
+  uint64_t queued = 0;  // bit i: links[i] was queued
   for (size_t i = 0; i < count; ++i) {
-    block.m_Links[i].m_pBlock = &block;
-    Queue(*objects[i], block.m_Links[i]);
+    // The same object may stand more than once in a wait: the lowest index is the answer.
+    bool first = true;
+    for (size_t j = 0; j < i && first; ++j) first = objects[j] != objects[i];
+    if (!first) continue;
+    WaitLink& link = block.m_Links[i];
+    link.m_pBlock = &block;
+    link.m_nIndex = static_cast<uint32_t>(i);
+    Queue(*objects[i], link);
+    queued |= uint64_t{1} << i;
   }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (block.m_nSatisfiedIndex < 0) {
-    if (ms == INFINITE) {
-      block.m_Wake.wait(lock);
-    } else if (block.m_Wake.wait_until(lock, deadline) == std::cv_status::timeout &&
-               block.m_nSatisfiedIndex < 0) {
-      Unlink(block);
-      return WAIT_TIMEOUT;
-    }
+  unlockAll();
+
+  const uint32_t state = Sleep(block, ms);
+  // The waker took the link it satisfied us by out of its queue before it moved the word; the
+  // others may still stand in theirs (a waker that found us done takes ours out as it passes).
+  for (size_t i = 0; i < count; ++i) {
+    if (i == state || (queued & (uint64_t{1} << i)) == 0) continue;
+    CWaitableObject& obj = *objects[i];
+    std::lock_guard<std::mutex> lock(obj.m_Lock);
+    if (block.m_Links[i].m_bQueued) Unlink(obj, block.m_Links[i]);
   }
-  const DWORD result = WAIT_OBJECT_0 + static_cast<DWORD>(block.m_nSatisfiedIndex);
-  lock.unlock();
-  // Its waker may not have woken it yet (this thread saw the satisfied wait first): the block
-  // stays until it has.
-  while (block.m_nWaking.load(std::memory_order_acquire) != 0) std::this_thread::yield();
-  return result;
+  return state == kTimedOut ? WAIT_TIMEOUT : WAIT_OBJECT_0 + state;
 }
 
 void CDispatcher::SatisfyWaiters(CWaitableObject& obj, WakeList& wakes) {
-  while (obj.m_pFirstWaiter != nullptr) {
-    WaitBlock* block = obj.m_pFirstWaiter->m_pBlock;
-    if (!obj.IsSignalledFor(block->m_dwThreadId)) break;
-    obj.Acquire(block->m_dwThreadId);
-    // The same object may stand more than once in a wait: the lowest index is the answer.
-    for (size_t i = 0; i < block->m_nCount; ++i) {
-      if (block->m_pObjects[i].get() == &obj) {
-        block->m_nSatisfiedIndex = static_cast<int>(i);
-        break;
-      }
+  while (WaitLink* link = obj.m_pFirstWaiter) {
+    WaitBlock* block = link->m_pBlock;
+    const DWORD threadId = block->m_dwThreadId;
+    if (!obj.IsSignalledFor(threadId)) break;
+    const uint32_t index = link->m_nIndex;
+    std::atomic<uint32_t>* state = &block->m_nState;
+    // Out of the queue first: once the word has moved, the block is the waiter's again.
+    Unlink(obj, *link);
+    uint32_t expected = kWaiting;
+    if (state->compare_exchange_strong(expected, index, std::memory_order_acq_rel,
+                                       std::memory_order_relaxed)) {
+      obj.Acquire(threadId);
+      wakes.Add(state);
     }
-    Unlink(*block);
-    wakes.Add(block);
   }
 }

@@ -9,25 +9,23 @@ CEventObject::CEventObject(bool manualReset, bool initialState)
     : CWaitableObject(Type::Event), m_bManualReset(manualReset), m_bSignalled(initialState) {}
 
 void CEventObject::Set() {
-  CDispatcher& d = CDispatcher::GetInstance();
   CDispatcher::WakeList wakes;
-  std::unique_lock<std::mutex> lock(d.Lock());
+  std::unique_lock<std::mutex> lock(Lock());
   m_bSignalled = true;
-  d.SatisfyWaiters(*this, wakes);
+  CDispatcher::SatisfyWaiters(*this, wakes);
   InterruptPump(lock);
 }
 
 void CEventObject::Reset() {
-  std::lock_guard<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  std::lock_guard<std::mutex> lock(Lock());
   m_bSignalled = false;
 }
 
 void CEventObject::Pulse() {
-  CDispatcher& d = CDispatcher::GetInstance();
   CDispatcher::WakeList wakes;
-  std::unique_lock<std::mutex> lock(d.Lock());
+  std::unique_lock<std::mutex> lock(Lock());
   m_bSignalled = true;
-  d.SatisfyWaiters(*this, wakes);
+  CDispatcher::SatisfyWaiters(*this, wakes);
   // What the queued waits left of the pulse goes to the threads pumping now.
   if (m_bSignalled) ++m_dwPulses;
   m_bSignalled = false;
@@ -35,17 +33,15 @@ void CEventObject::Pulse() {
 }
 
 void CEventObject::SetData(DWORD data) {
-  std::lock_guard<std::mutex> lock(CDispatcher::GetInstance().Lock());
-  m_dwData = data;
+  m_dwData.store(data, std::memory_order_release);
 }
 
 DWORD CEventObject::GetData() const {
-  std::lock_guard<std::mutex> lock(CDispatcher::GetInstance().Lock());
-  return m_dwData;
+  return m_dwData.load(std::memory_order_acquire);
 }
 
 void CEventObject::SetPump(IWaitPump* pump) {
-  std::unique_lock<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  std::unique_lock<std::mutex> lock(Lock());
   IWaitPump* old = m_pPump;
   m_pPump = pump;
   if (old != nullptr) {
@@ -62,7 +58,7 @@ void CEventObject::SetPump(IWaitPump* pump) {
 bool CEventObject::WaitPumped(DWORD& ms, DWORD& result) {
   const auto start = std::chrono::steady_clock::now();
   const DWORD total = ms;
-  std::unique_lock<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  std::unique_lock<std::mutex> lock(Lock());
   const DWORD pulses = m_dwPulses;
   for (;;) {
     if (m_bSignalled) {

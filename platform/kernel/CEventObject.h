@@ -4,6 +4,7 @@
 
 #include "platform/kernel/CWaitableObject.h"
 
+#include <atomic>
 #include <condition_variable>
 
 class IWaitPump;
@@ -30,18 +31,20 @@ class CEventObject : public CWaitableObject {
   void Acquire(DWORD threadId) override;
 
  private:
-  // After a set or pulse: the pump, if any, is told outside the dispatcher lock (it may take locks
+  // After a set or pulse: the pump, if any, is told outside the event's lock (it may take locks
   // of its own that are held around a SetEvent), and cannot be detached until told.
   void InterruptPump(std::unique_lock<std::mutex>& lock);
   void LeavePump();
 
   const bool m_bManualReset;
-  bool m_bSignalled;             // guarded by the dispatcher lock
-  DWORD m_dwData = 0;            // guarded by the dispatcher lock
-  IWaitPump* m_pPump = nullptr;  // guarded by the dispatcher lock
-  int m_nPumpUsers = 0;          // threads inside Pump() or Interrupt(); guarded by the dispatcher lock
+  bool m_bSignalled;  // guarded by Lock()
+  // Set beside the state, read by whoever the event woke: a word of its own, ordered with the
+  // set that follows it by the event's lock.
+  std::atomic<DWORD> m_dwData{0};
+  IWaitPump* m_pPump = nullptr;  // guarded by Lock()
+  int m_nPumpUsers = 0;          // threads inside Pump() or Interrupt(); guarded by Lock()
   // Pulses that found no queued wait to take them all, for the threads inside the pump (a pump
-  // wait is not queued); auto reset: the last one a pumping thread took. Guarded by the dispatcher lock.
+  // wait is not queued); auto reset: the last one a pumping thread took. Guarded by Lock().
   DWORD m_dwPulses = 0;
   DWORD m_dwPulseTaken = 0;
   std::condition_variable m_PumpLeft;  // m_nPumpUsers fell to 0

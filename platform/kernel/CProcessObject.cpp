@@ -5,17 +5,16 @@
 CProcessObject::CProcessObject(DWORD processId) : CWaitableObject(Type::Process), m_dwProcessId(processId) {}
 
 DWORD CProcessObject::GetExitCode() const {
-  std::lock_guard<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  std::lock_guard<std::mutex> lock(Lock());
   return m_bEnded ? m_dwExitCode : STILL_ACTIVE;
 }
 
 void CProcessObject::Exited(DWORD code) {
-  CDispatcher& d = CDispatcher::GetInstance();
   CDispatcher::WakeList wakes;
-  std::lock_guard<std::mutex> lock(d.Lock());
+  std::lock_guard<std::mutex> lock(Lock());
   m_bEnded = true;
   m_dwExitCode = code;
-  d.SatisfyWaiters(*this, wakes);
+  CDispatcher::SatisfyWaiters(*this, wakes);
 }
 
 bool CProcessObject::IsSignalledFor(DWORD) const {

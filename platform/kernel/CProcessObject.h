@@ -18,6 +18,6 @@ class CProcessObject : public CWaitableObject {
 
  private:
   const DWORD m_dwProcessId;
-  bool m_bEnded = false;   // guarded by the dispatcher lock
-  DWORD m_dwExitCode = 0;  // guarded by the dispatcher lock
+  bool m_bEnded = false;   // guarded by Lock()
+  DWORD m_dwExitCode = 0;  // guarded by Lock()
 };

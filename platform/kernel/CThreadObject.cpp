@@ -30,18 +30,17 @@ DWORD CThreadObject::Resume() {
 }
 
 DWORD CThreadObject::GetExitCode() const {
-  std::lock_guard<std::mutex> lock(CDispatcher::GetInstance().Lock());
+  std::lock_guard<std::mutex> lock(Lock());
   return m_dwExitCode;
 }
 
 void CThreadObject::MarkEnded(DWORD exitCode) {
-  CDispatcher& d = CDispatcher::GetInstance();
   CDispatcher::WakeList wakes;
-  std::lock_guard<std::mutex> lock(d.Lock());
+  std::lock_guard<std::mutex> lock(Lock());
   if (m_bEnded) return;
   m_bEnded = true;
   m_dwExitCode = exitCode;
-  d.SatisfyWaiters(*this, wakes);
+  CDispatcher::SatisfyWaiters(*this, wakes);
 }
 
 bool CThreadObject::IsSignalledFor(DWORD) const {

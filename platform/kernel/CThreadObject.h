@@ -42,6 +42,6 @@ class CThreadObject : public CWaitableObject {
   std::mutex m_SuspendLock;
   std::condition_variable m_Resumed;
   DWORD m_dwSuspendCount;  // guarded by m_SuspendLock
-  bool m_bEnded = false;   // guarded by the dispatcher lock
+  bool m_bEnded = false;   // guarded by Lock()
   DWORD m_dwExitCode = STILL_ACTIVE;
 };

@@ -347,7 +347,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     DWORD result = WAIT_FAILED;
     if (static_cast<CEventObject&>(*objects[0]).WaitPumped(ms, result)) return result;
   }
-  return CDispatcher::GetInstance().WaitAny(objects, count, ms);
+  return CDispatcher::WaitAny(objects, count, ms);
 }
 
 void Sleep(DWORD ms) {
