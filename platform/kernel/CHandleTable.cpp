@@ -14,12 +14,32 @@ HANDLE CHandleTable::CurrentThreadPseudoHandle() {
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 }
 
+CHandleTable::Slot* CHandleTable::SlotOf(uintptr_t n) const {
+  const size_t index = n % kSlots;
+  Chunk* chunk = m_pChunks[index / kChunkSlots].load(std::memory_order_acquire);
+  return chunk == nullptr ? nullptr : &chunk->m_Slots[index % kChunkSlots];
+}
+
 HANDLE CHandleTable::InsertLocked(std::shared_ptr<CKernelObject> obj) {
-  uintptr_t value = m_nNext;
-  m_nNext += 4;
   ++obj->m_nOpenHandles;
-  m_Handles.emplace(value, std::move(obj));
-  return reinterpret_cast<HANDLE>(value);
+  // The next number whose slot is free; a look-up passing through a free slot only delays it.
+  for (size_t tries = 0; tries < kSlots; ++tries) {
+    const uintptr_t n = m_nNext++;
+    const size_t chunkIndex = n % kSlots / kChunkSlots;
+    if (m_pChunks[chunkIndex].load(std::memory_order_relaxed) == nullptr) {
+      m_pChunks[chunkIndex].store(new Chunk(), std::memory_order_release);
+    }
+    Slot& slot = *SlotOf(n);
+    if (slot.m_nState.load(std::memory_order_acquire) != 0) continue;
+    slot.m_pObject = std::move(obj);
+    slot.m_nHandle.store(n, std::memory_order_relaxed);
+    slot.m_nState.fetch_or(kLive, std::memory_order_release);
+    return reinterpret_cast<HANDLE>(kFirstHandle + 4 * n);
+  }
+  const uintptr_t n = m_nNext++;
+  m_Overflow.emplace(n, std::move(obj));
+  m_nOverflow.store(m_Overflow.size(), std::memory_order_release);
+  return reinterpret_cast<HANDLE>(kFirstHandle + 4 * n);
 }
 
 HANDLE CHandleTable::Insert(std::shared_ptr<CKernelObject> obj) {
@@ -27,32 +47,78 @@ HANDLE CHandleTable::Insert(std::shared_ptr<CKernelObject> obj) {
   return InsertLocked(std::move(obj));
 }
 
+void CHandleTable::Unpin(Slot& slot) {
+  uint32_t state = slot.m_nState.load(std::memory_order_relaxed);
+  uint32_t next;
+  bool drop;
+  do {
+    next = state - kPin;
+    drop = state / kPin == 1 && (state & (kDropPending | kDropClaimed)) == kDropPending;
+    if (drop) next |= kDropClaimed;
+  } while (!slot.m_nState.compare_exchange_weak(state, next, std::memory_order_acq_rel,
+                                                std::memory_order_relaxed));
+  if (!drop) return;
+  std::shared_ptr<CKernelObject> released = std::move(slot.m_pObject);
+  slot.m_nState.fetch_and(~(kDropPending | kDropClaimed), std::memory_order_release);
+}
+
 std::shared_ptr<CKernelObject> CHandleTable::Lookup(HANDLE h) {
   if (h == CurrentThreadPseudoHandle()) return CThreadObject::Current();
+  const uintptr_t value = reinterpret_cast<uintptr_t>(h);
+  if (value < kFirstHandle || value % 4 != 0) return nullptr;
+  const uintptr_t n = (value - kFirstHandle) / 4;
+  std::shared_ptr<CKernelObject> found;
+  if (Slot* slot = SlotOf(n)) {
+    const uint32_t state = slot->m_nState.fetch_add(kPin, std::memory_order_acquire);
+    if ((state & kLive) != 0 && slot->m_nHandle.load(std::memory_order_relaxed) == n) found = slot->m_pObject;
+    Unpin(*slot);
+  }
+  if (found || m_nOverflow.load(std::memory_order_acquire) == 0) return found;
   std::lock_guard<std::mutex> lock(m_Lock);
-  auto it = m_Handles.find(reinterpret_cast<uintptr_t>(h));
-  return it == m_Handles.end() ? nullptr : it->second;
+  auto it = m_Overflow.find(n);
+  return it == m_Overflow.end() ? nullptr : it->second;
 }
 
 bool CHandleTable::Close(HANDLE h) {
   if (h == CurrentThreadPseudoHandle()) return true;
+  const uintptr_t value = reinterpret_cast<uintptr_t>(h);
+  if (value < kFirstHandle || value % 4 != 0) return false;
+  const uintptr_t n = (value - kFirstHandle) / 4;
   std::shared_ptr<CKernelObject> released;  // dropped after the lock: a file closes its descriptor
   std::lock_guard<std::mutex> lock(m_Lock);
-  auto it = m_Handles.find(reinterpret_cast<uintptr_t>(h));
-  if (it == m_Handles.end()) return false;
-  released = std::move(it->second);
-  m_Handles.erase(it);
-  if (--released->m_nOpenHandles == 0 && !released->m_strName.empty()) {
-    auto named = m_Names.find(released->m_strName);
-    if (named != m_Names.end() && named->second.lock() == released) {
+  CKernelObject* obj = nullptr;
+  Slot* slot = SlotOf(n);
+  uint32_t state = slot == nullptr ? 0 : slot->m_nState.load(std::memory_order_acquire);
+  if ((state & kLive) != 0 && slot->m_nHandle.load(std::memory_order_relaxed) == n) {
+    // A reference of our own first: once the handle is out, a pinned look-up may drop the table's.
+    released = slot->m_pObject;
+    obj = released.get();
+    uint32_t next;
+    do {
+      next = state & ~kLive;
+      if (state >= kPin) next |= kDropPending;
+    } while (!slot->m_nState.compare_exchange_weak(state, next, std::memory_order_acq_rel,
+                                                   std::memory_order_acquire));
+    // Unpinned, the table's reference is ours to drop; else the last look-up to leave drops it.
+    if (state < kPin) slot->m_pObject.reset();
+  } else {
+    auto it = m_Overflow.find(n);
+    if (it == m_Overflow.end()) return false;
+    released = std::move(it->second);
+    obj = released.get();
+    m_Overflow.erase(it);
+    m_nOverflow.store(m_Overflow.size(), std::memory_order_release);
+  }
+  if (--obj->m_nOpenHandles == 0 && !obj->m_strName.empty()) {
+    auto named = m_Names.find(obj->m_strName);
+    if (named != m_Names.end() && named->second.lock().get() == obj) {
       m_Names.erase(named);
-      NamesLocked().m_pfnRelease(released->m_strName);
+      NamesLocked().m_pfnRelease(obj->m_strName);
     }
-    released->m_strName.clear();
+    obj->m_strName.clear();
   }
   return true;
 }
-
 HANDLE CHandleTable::CreateNamed(const std::u16string& name, CKernelObject::Type type,
                                  const std::function<std::shared_ptr<CKernelObject>()>& make, bool& existed) {
   std::lock_guard<std::mutex> lock(m_Lock);

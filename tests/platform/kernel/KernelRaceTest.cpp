@@ -243,43 +243,53 @@ TEST_F(KernelRace, HandlesStayUniqueAndStaleOnesAreRefusedPastTheTablesSize) {
     ASSERT_EQ(WaitForSingleObject(open[i], 0), i % 2 == 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << i;
   }
   for (HANDLE h : open) ASSERT_TRUE(CloseHandle(h));
+  // As many again, open while the stale ones are tried: they took the places the stale ones had.
   std::vector<HANDLE> stale = open;
+  open.clear();
   for (int i = 0; i < kOpenAtOnce; ++i) {
-    HANDLE h = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    HANDLE h = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_TRUE(seen.insert(reinterpret_cast<uintptr_t>(h)).second) << "a value came back";
-    ASSERT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
-    ASSERT_TRUE(CloseHandle(h));
+    open.push_back(h);
   }
   for (HANDLE h : stale) {
     SetLastError(0);
     ASSERT_FALSE(SetEvent(h));
     ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   }
+  for (HANDLE h : open) {
+    ASSERT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT) << "no set through a stale handle reached it";
+    ASSERT_TRUE(CloseHandle(h));
+  }
 }
 
 // A clock held, moved on and let go by one thread while others read it: no reader ever sees it
-// go back.
+// go back. The readers read a fixed number of times; the mover goes round until they are done.
 TEST_F(KernelRace, TheTickNeverGoesBackWhileTheClockIsHeldAndLetGo) {
-  std::atomic<bool> stop{false};
+  constexpr int kReaders = 3;
+  constexpr int kReads = 20000;
+  std::atomic<int> readersDone{0};
   std::atomic<int> backwards{0};
-  RunTogether(4, [&](int i) {
+  std::atomic<int> rounds{0};
+  RunTogether(1 + kReaders, [&](int i) {
     if (i == 0) {
-      for (int round = 0; round < 300; ++round) {
+      while (readersDone.load() < kReaders) {
         wce::HoldTick();
         wce::AdvanceTick(1);
         wce::ReleaseTick();
+        ++rounds;
       }
-      stop = true;
       return;
     }
     DWORD last = GetTickCount();
-    while (!stop) {
+    for (int read = 0; read < kReads; ++read) {
       const DWORD now = GetTickCount();
       if (now - last >= 0x80000000u) ++backwards;
       last = now;
     }
+    ++readersDone;
   });
   EXPECT_EQ(backwards.load(), 0);
+  EXPECT_GT(rounds.load(), 0);
 }
 
 }  // namespace
