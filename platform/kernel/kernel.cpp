@@ -26,6 +26,11 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 constexpr int kThreadPriorityErrorReturn = 0x7FFFFFFF;
 
 struct TickSource {
+  // Even while the plain monotonic clock answers (no source, not held): GetTickCount then reads
+  // it and m_dwShift without the lock, as a sequence lock's reader, and takes the lock only when
+  // the word was odd or moved meanwhile. Moved under the lock, by Republish().
+  std::atomic<uint32_t> m_nGeneration{0};
+  std::atomic<DWORD> m_dwShift{0};  // written only while m_nGeneration is odd
   std::mutex m_Lock;
   std::function<DWORD()> m_fnSource;  // empty: the monotonic clock
   bool m_bManual = false;             // source reads `now`, which Sleep and AdvanceTick move
@@ -35,7 +40,6 @@ struct TickSource {
   // behind the monotonic clock.
   bool m_bHeld = false;
   DWORD m_dwHeldAt = 0;
-  DWORD m_dwShift = 0;
 };
 
 DWORD MonotonicMs() {
@@ -46,6 +50,18 @@ DWORD MonotonicMs() {
 TickSource& Ticks() {
   static TickSource* ticks = new TickSource();  // never destroyed: late threads still read it
   return *ticks;
+}
+
+// Under the clock's lock, after its mode changed: the generation is even exactly while the plain
+// clock answers.
+void Republish(TickSource& t) {
+  const bool plain = !t.m_fnSource && !t.m_bHeld;
+  const bool even = t.m_nGeneration.load(std::memory_order_relaxed) % 2 == 0;
+  if (plain != even) t.m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+DWORD PlainTicks(const TickSource& t) {
+  return MonotonicMs() - t.m_dwShift.load(std::memory_order_relaxed);
 }
 
 struct TickListeners {
@@ -359,8 +375,9 @@ void Sleep(DWORD ms) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   }
   bool manual = false;
-  {
-    TickSource& t = Ticks();
+  TickSource& t = Ticks();
+  // Only a clock with a source can be the manual one.
+  if (t.m_nGeneration.load(std::memory_order_acquire) % 2 != 0) {
     std::lock_guard<std::mutex> lock(t.m_Lock);
     manual = t.m_bManual;
     if (manual) t.m_dwNow += ms;
@@ -374,13 +391,17 @@ void Sleep(DWORD ms) {
 }
 
 DWORD GetTickCount() {
-  {
-    TickSource& t = Ticks();
-    std::lock_guard<std::mutex> lock(t.m_Lock);
-    if (t.m_fnSource) return t.m_fnSource();
-    if (t.m_bHeld) return t.m_dwHeldAt;
-    return MonotonicMs() - t.m_dwShift;
+  TickSource& t = Ticks();
+  const uint32_t generation = t.m_nGeneration.load(std::memory_order_acquire);
+  if (generation % 2 == 0) {
+    const DWORD ticks = PlainTicks(t);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (t.m_nGeneration.load(std::memory_order_relaxed) == generation) return ticks;
   }
+  std::lock_guard<std::mutex> lock(t.m_Lock);
+  if (t.m_fnSource) return t.m_fnSource();
+  if (t.m_bHeld) return t.m_dwHeldAt;
+  return PlainTicks(t);
 }
 
 void GetLocalTime(SYSTEMTIME* st) {
@@ -451,6 +472,7 @@ void SetTickSource(std::function<DWORD()> source) {
     t.m_fnSource = std::move(source);
     t.m_bManual = false;
     t.m_bHeld = false;
+    Republish(t);
   }
   TellTickMoved();
 }
@@ -464,6 +486,7 @@ void SetManualTick(DWORD start) {
     t.m_bHeld = false;
     // Read under the lock GetTickCount already holds.
     t.m_fnSource = [&t] { return t.m_dwNow; };
+    Republish(t);
   }
   TellTickMoved();
 }
@@ -484,8 +507,11 @@ void HoldTick() {
   TickSource& t = Ticks();
   std::lock_guard<std::mutex> lock(t.m_Lock);
   if (t.m_fnSource || t.m_bHeld) return;
-  t.m_dwHeldAt = MonotonicMs() - t.m_dwShift;
+  // Odd first: a reader that read the clock before the hold is sent to the lock, so none answers
+  // a tick past the one held.
   t.m_bHeld = true;
+  Republish(t);
+  t.m_dwHeldAt = PlainTicks(t);
 }
 
 void ReleaseTick() {
@@ -493,8 +519,9 @@ void ReleaseTick() {
     TickSource& t = Ticks();
     std::lock_guard<std::mutex> lock(t.m_Lock);
     if (!t.m_bHeld) return;
-    t.m_dwShift = MonotonicMs() - t.m_dwHeldAt;
+    t.m_dwShift.store(MonotonicMs() - t.m_dwHeldAt, std::memory_order_relaxed);
     t.m_bHeld = false;
+    Republish(t);
   }
   TellTickMoved();
 }
