@@ -42,8 +42,8 @@ DWORD CEventObject::GetData() const {
 
 void CEventObject::SetPump(IWaitPump* pump) {
   std::unique_lock<std::mutex> lock(Lock());
-  IWaitPump* old = m_pPump;
-  m_pPump = pump;
+  IWaitPump* old = m_pPump.load(std::memory_order_relaxed);
+  m_pPump.store(pump, std::memory_order_relaxed);
   if (old != nullptr) {
     // A thread inside the old pump may be there for good (INFINITE): it is told to come out.
     ++m_nPumpUsers;
@@ -56,6 +56,10 @@ void CEventObject::SetPump(IWaitPump* pump) {
 }
 
 bool CEventObject::WaitPumped(DWORD& ms, DWORD& result) {
+  // Most events never have a pump: their waits cost no more than a look at the word. A pump
+  // attached as the wait starts is missed, and its source sets the event as it does for a wait
+  // that does not pump.
+  if (m_pPump.load(std::memory_order_relaxed) == nullptr) return false;
   const auto start = std::chrono::steady_clock::now();
   const DWORD total = ms;
   std::unique_lock<std::mutex> lock(Lock());
@@ -81,7 +85,7 @@ bool CEventObject::WaitPumped(DWORD& ms, DWORD& result) {
       result = WAIT_TIMEOUT;
       return true;
     }
-    IWaitPump* pump = m_pPump;
+    IWaitPump* pump = m_pPump.load(std::memory_order_relaxed);
     if (pump == nullptr) {
       ms = left;
       return false;
@@ -95,7 +99,7 @@ bool CEventObject::WaitPumped(DWORD& ms, DWORD& result) {
 }
 
 void CEventObject::InterruptPump(std::unique_lock<std::mutex>& lock) {
-  IWaitPump* pump = m_pPump;
+  IWaitPump* pump = m_pPump.load(std::memory_order_relaxed);
   if (pump == nullptr) return;
   ++m_nPumpUsers;
   lock.unlock();

@@ -41,8 +41,9 @@ class CEventObject : public CWaitableObject {
   // Set beside the state, read by whoever the event woke: a word of its own, ordered with the
   // set that follows it by the event's lock.
   std::atomic<DWORD> m_dwData{0};
-  IWaitPump* m_pPump = nullptr;  // guarded by Lock()
-  int m_nPumpUsers = 0;          // threads inside Pump() or Interrupt(); guarded by Lock()
+  // Written under Lock(); read without it only to see that there is none.
+  std::atomic<IWaitPump*> m_pPump{nullptr};
+  int m_nPumpUsers = 0;  // threads inside Pump() or Interrupt(); guarded by Lock()
   // Pulses that found no queued wait to take them all, for the threads inside the pump (a pump
   // wait is not queued); auto reset: the last one a pumping thread took. Guarded by Lock().
   DWORD m_dwPulses = 0;
