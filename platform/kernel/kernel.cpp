@@ -10,6 +10,7 @@
 #include "platform/kernel/CThreadObject.h"
 #include "platform/kernel/WceFormat.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -60,8 +61,10 @@ void Republish(TickSource& t) {
   if (plain != even) t.m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+// The shift is read with acquire, so that the generation read after it cannot be read before it:
+// a shift stored (release) after the generation turned odd makes that read see the odd one.
 DWORD PlainTicks(const TickSource& t) {
-  return MonotonicMs() - t.m_dwShift.load(std::memory_order_relaxed);
+  return MonotonicMs() - t.m_dwShift.load(std::memory_order_acquire);
 }
 
 struct TickListeners {
@@ -395,7 +398,6 @@ DWORD GetTickCount() {
   const uint32_t generation = t.m_nGeneration.load(std::memory_order_acquire);
   if (generation % 2 == 0) {
     const DWORD ticks = PlainTicks(t);
-    std::atomic_thread_fence(std::memory_order_acquire);
     if (t.m_nGeneration.load(std::memory_order_relaxed) == generation) return ticks;
   }
   std::lock_guard<std::mutex> lock(t.m_Lock);
@@ -507,8 +509,8 @@ void HoldTick() {
   TickSource& t = Ticks();
   std::lock_guard<std::mutex> lock(t.m_Lock);
   if (t.m_fnSource || t.m_bHeld) return;
-  // Odd first: a reader that read the clock before the hold is sent to the lock, so none answers
-  // a tick past the one held.
+  // Odd first: a reader whose read spans the hold finds the generation moved and asks under the
+  // lock, so none answers a tick past the one held.
   t.m_bHeld = true;
   Republish(t);
   t.m_dwHeldAt = PlainTicks(t);
@@ -519,7 +521,7 @@ void ReleaseTick() {
     TickSource& t = Ticks();
     std::lock_guard<std::mutex> lock(t.m_Lock);
     if (!t.m_bHeld) return;
-    t.m_dwShift.store(MonotonicMs() - t.m_dwHeldAt, std::memory_order_relaxed);
+    t.m_dwShift.store(MonotonicMs() - t.m_dwHeldAt, std::memory_order_release);
     t.m_bHeld = false;
     Republish(t);
   }
