@@ -84,6 +84,8 @@ CUsbTransfer* CUsbDevice::TakeTransfer() {
 
 void CUsbDevice::OnTransferIssued(BYTE, DWORD, DWORD) {}
 
+void CUsbDevice::WakeBackend() {}
+
 BOOL CUsbDevice::Reenumerate() {
   return FALSE;
 }
@@ -147,14 +149,17 @@ void CUsbDevice::ServeInLocked(BYTE endpoint, DoneList& done) {
       CompleteLocked(t, 0, USB_STALL_ERROR, done);
     } else if (t->m_dwLength == 0) {
       CompleteLocked(t, 0, USB_NO_ERROR, done);
-    } else if (!in.m_Arrived.empty()) {
-      // A bulk IN transfer ends with a short packet: it takes what has arrived, up to its length.
-      const size_t n = std::min<size_t>(t->m_dwLength, in.m_Arrived.size());
-      std::copy(in.m_Arrived.begin(), in.m_Arrived.begin() + static_cast<std::ptrdiff_t>(n), t->m_pData);
-      in.m_Arrived.erase(in.m_Arrived.begin(), in.m_Arrived.begin() + static_cast<std::ptrdiff_t>(n));
-      CompleteLocked(t, static_cast<DWORD>(n), USB_NO_ERROR, done);
     } else {
-      break;
+      if (m_bInEnded) break;
+      // A bulk IN transfer ends with a short packet: it takes what is there, up to its length.
+      bool ended = false;
+      const DWORD n = ReceiveIn(endpoint, t->m_pData, t->m_dwLength, &ended);
+      if (n == 0) {
+        // The transfers still pending fail when the backend lets the device go.
+        m_bInEnded = ended;
+        break;
+      }
+      CompleteLocked(t, n < t->m_dwLength ? n : t->m_dwLength, USB_NO_ERROR, done);
     }
     in.m_Pending.erase(in.m_Pending.begin());
   }
@@ -190,10 +195,12 @@ CUsbTransfer* CUsbDevice::IssueBulkTransfer(CUsbPipe* pipe, LPTRANSFER_NOTIFY_RO
   dev->OnTransferIssued(t->m_byEndpoint, size, flags);
 
   DoneList done;
+  bool wake = false;
   if (in) {
     std::lock_guard<std::mutex> lock(dev->m_Lock);
     dev->m_In[t->m_byEndpoint].m_Pending.push_back(t);
     dev->ServeInLocked(t->m_byEndpoint, done);
+    wake = !t->m_bComplete && !dev->m_bBackendReads;
   } else {
     bool stalled;
     {
@@ -210,6 +217,7 @@ CUsbTransfer* CUsbDevice::IssueBulkTransfer(CUsbPipe* pipe, LPTRANSFER_NOTIFY_RO
       dev->CompleteLocked(t, sent, error, done);
     }
   }
+  if (wake) dev->WakeBackend();
   dev->RunCallbacks(done);
   if (!notify) {
     std::unique_lock<std::mutex> lock(dev->m_Lock);
@@ -270,22 +278,24 @@ BOOL CUsbDevice::CloseTransfer(CUsbTransfer* t) {
   return TRUE;
 }
 
-void CUsbDevice::DeliverIn(BYTE endpoint, const BYTE* data, size_t length) {
+void CUsbDevice::ServeIn(BYTE endpoint) {
   DoneList done;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (m_bGone) return;
-    InEndpoint& in = m_In[endpoint];
-    in.m_Arrived.insert(in.m_Arrived.end(), data, data + length);
     ServeInLocked(endpoint, done);
   }
   RunCallbacks(done);
 }
 
-size_t CUsbDevice::PendingInBytes(BYTE endpoint) const {
+bool CUsbDevice::BeginBackendWait(BYTE endpoint) {
   std::lock_guard<std::mutex> lock(m_Lock);
-  auto it = m_In.find(endpoint);
-  return it == m_In.end() ? 0 : it->second.m_Arrived.size();
+  m_bBackendReads = !m_bGone && !m_bInEnded && !m_In[endpoint].m_Pending.empty();
+  return m_bBackendReads;
+}
+
+bool CUsbDevice::InEnded() const {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  return m_bInEnded;
 }
 
 void CUsbDevice::SetStall(BYTE endpoint, bool stalled) {
@@ -303,10 +313,7 @@ void CUsbDevice::MarkGone() {
   {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_bGone = true;
-    for (auto& [ep, in] : m_In) {
-      in.m_Arrived.clear();
-      ServeInLocked(ep, done);
-    }
+    for (auto& in : m_In) ServeInLocked(in.first, done);
   }
   RunCallbacks(done);
 }

@@ -1,12 +1,14 @@
 // One attached USB device as the host stack sees it: its descriptors, its open pipes and the
-// bulk transfers queued on them. A backend (TCP, scripted) derives from it, feeds the bytes that
-// arrive on IN endpoints through DeliverIn and sends OUT data in SendOut.
+// bulk transfers queued on them. A backend (TCP, scripted) derives from it, hands out the bytes
+// that wait on an IN endpoint in ReceiveIn and sends OUT data in SendOut. The host keeps no bytes
+// of its own: an IN transfer takes them straight from the backend into its buffer, in the thread
+// that finds them there (the issuing thread when they were there first), so a device whose
+// driver reads nothing is held back by its own link.
 #pragma once
 
 #include "platform/usbd/usbdi.h"
 
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -82,9 +84,14 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   virtual BOOL Reenumerate();
 
   // ---- the backend's side
-  // Bytes that arrived on an IN endpoint; pending IN transfers complete with what there is.
-  void DeliverIn(BYTE endpoint, const BYTE* data, size_t length);
-  size_t PendingInBytes(BYTE endpoint) const;
+  // Pending IN transfers of the endpoint take what the backend has for them now.
+  void ServeIn(BYTE endpoint);
+  // The backend's thread is about to sleep on the device: true when it is to watch the IN
+  // endpoint for bytes and call ServeIn (a transfer waits that nobody else serves). When false, a
+  // transfer left pending afterwards calls WakeBackend.
+  bool BeginBackendWait(BYTE endpoint);
+  // True once ReceiveIn said that the bytes came to their end: the device is about to go.
+  bool InEnded() const;
   // A stalled endpoint fails every transfer on it with USB_STALL_ERROR until cleared.
   void SetStall(BYTE endpoint, bool stalled);
   // The device went away: pending transfers fail, new ones cannot be issued.
@@ -98,10 +105,15 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   virtual DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) = 0;
   // Every transfer that was issued, before it is served.
   virtual void OnTransferIssued(BYTE endpoint, DWORD length, DWORD flags);
+  // Called under the device's lock, so never blocks: moves up to length bytes waiting on the IN
+  // endpoint into data and returns their count; 0 when none wait, with *ended set when none ever
+  // will again (the link closed).
+  virtual DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) = 0;
+  // A transfer waits that the backend's thread, asleep without watching for bytes, is to serve.
+  virtual void WakeBackend();
 
  private:
   struct InEndpoint {
-    std::deque<BYTE> m_Arrived;
     // Oldest first. A driver keeps a few transfers pending: a vector that never shrinks queues
     // them without allocating.
     std::vector<CUsbTransfer*> m_Pending;
@@ -130,6 +142,9 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   mutable std::mutex m_Lock;
   std::condition_variable m_Changed;
   bool m_bGone = false;
+  bool m_bInEnded = false;
+  // The backend's thread sleeps watching for IN bytes (BeginBackendWait said so).
+  bool m_bBackendReads = false;
   std::map<BYTE, InEndpoint> m_In;
   std::map<BYTE, bool> m_Stalled;
   LPDEVICE_NOTIFY_ROUTINE m_pfnNotify = nullptr;

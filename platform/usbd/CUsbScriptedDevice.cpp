@@ -1,5 +1,7 @@
 #include "platform/usbd/CUsbScriptedDevice.h"
 
+#include <algorithm>
+
 namespace wce {
 
 CUsbScriptedDevice::CUsbScriptedDevice(const DeviceSpec& desc) : CUsbDevice(desc) {}
@@ -18,6 +20,31 @@ void CUsbScriptedDevice::ClearTransfers() {
 std::vector<BYTE> CUsbScriptedDevice::Sent() const {
   std::lock_guard<std::mutex> lock(m_RecordLock);
   return m_Sent;
+}
+
+void CUsbScriptedDevice::DeliverIn(BYTE endpoint, const BYTE* data, size_t length) {
+  if (IsGone()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_RecordLock);
+    std::deque<BYTE>& arrived = m_Arrived[endpoint];
+    arrived.insert(arrived.end(), data, data + length);
+  }
+  ServeIn(endpoint);
+}
+
+size_t CUsbScriptedDevice::PendingInBytes(BYTE endpoint) const {
+  std::lock_guard<std::mutex> lock(m_RecordLock);
+  auto it = m_Arrived.find(endpoint);
+  return it == m_Arrived.end() ? 0 : it->second.size();
+}
+
+DWORD CUsbScriptedDevice::ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool*) {
+  std::lock_guard<std::mutex> lock(m_RecordLock);
+  std::deque<BYTE>& arrived = m_Arrived[endpoint];
+  const size_t n = std::min<size_t>(length, arrived.size());
+  std::copy(arrived.begin(), arrived.begin() + static_cast<std::ptrdiff_t>(n), data);
+  arrived.erase(arrived.begin(), arrived.begin() + static_cast<std::ptrdiff_t>(n));
+  return static_cast<DWORD>(n);
 }
 
 BOOL CUsbScriptedDevice::Reenumerate() {

@@ -6,6 +6,8 @@
 #include "platform/usbd/CUsbDevice.h"
 
 #include <atomic>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +22,10 @@ class CUsbScriptedDevice : public CUsbDevice {
   };
 
   explicit CUsbScriptedDevice(const DeviceSpec& desc);
+  // Bytes that arrived on an IN endpoint; pending IN transfers complete with what there is and
+  // the rest waits for the next ones. Nothing once the device is gone.
+  void DeliverIn(BYTE endpoint, const BYTE* data, size_t length);
+  size_t PendingInBytes(BYTE endpoint) const;
   std::vector<Record> Transfers() const;
   void ClearTransfers();
   // Everything sent on OUT endpoints, in order.
@@ -30,11 +36,13 @@ class CUsbScriptedDevice : public CUsbDevice {
  protected:
   DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) override;
   void OnTransferIssued(BYTE endpoint, DWORD length, DWORD flags) override;
+  DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) override;
 
  private:
   mutable std::mutex m_RecordLock;
   std::vector<Record> m_Transfers;
   std::vector<BYTE> m_Sent;
+  std::map<BYTE, std::deque<BYTE>> m_Arrived;
   std::atomic<int> m_nReenumerations{0};
 };
 

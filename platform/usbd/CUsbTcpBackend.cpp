@@ -20,8 +20,6 @@ namespace wce {
 namespace {
 const int kReplugMs = 1000;
 const int kPollMs = 100;
-// Bytes the host keeps for the driver before it stops reading and lets TCP hold the phone back.
-const size_t kInboundLimit = 1u << 20;
 }  // namespace
 
 CUsbTcpBackend& CUsbTcpBackend::GetInstance() {
@@ -153,27 +151,30 @@ void CUsbTcpBackend::Run(std::string host, uint16_t port, CUsbDevice::DeviceSpec
     if (fd < 0) continue;
     auto device = std::make_shared<CUsbTcpDevice>(fd, desc);
     usb.AttachDevice(device);
-    BYTE buf[16384];
+    // Set once the phone has sent its last byte: what it sent before still goes to the transfers
+    // that wait for it, and the device goes once none waits or the last byte was taken.
+    bool peerDone = false;
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(m_Lock);
         if (m_bStop) break;
       }
-      // A device held back by a full inbound queue does not poll: the reset is seen here.
-      if (device->ResetAsked()) break;
-      if (device->PendingInBytes(CUsbTcpDevice::kEndpointIn) > kInboundLimit) {
-        Pause(1);
-        continue;
-      }
-      pollfd p{fd, POLLIN, 0};
-      const int ready = poll(&p, 1, kPollMs);
+      if (device->ResetAsked() || device->InEnded()) break;
+      // The socket is read only for a transfer that waits: a driver that reads nothing leaves
+      // the bytes in TCP, which holds the phone back. The end of the connection is watched for
+      // all the time.
+      const bool read = device->BeginBackendWait(CUsbTcpDevice::kEndpointIn);
+      if (peerDone && !read) break;
+      short events = read ? static_cast<short>(POLLIN) : 0;
+      if (!peerDone) events |= POLLRDHUP;
+      pollfd p[2] = {{fd, events, 0}, {device->WakeFd(), POLLIN, 0}};
+      const int ready = poll(p, 2, kPollMs);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) continue;
       if (ready < 0) break;
-      const ssize_t n = recv(fd, buf, sizeof(buf), 0);
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (n <= 0) break;  // the phone closed: unplugged
-      device->DeliverIn(CUsbTcpDevice::kEndpointIn, buf, static_cast<size_t>(n));
+      if (p[1].revents & POLLIN) device->TakeWake();
+      if (p[0].revents & (POLLERR | POLLHUP | POLLNVAL)) break;  // reset, or ended from our side
+      if (p[0].revents & POLLRDHUP) peerDone = true;
+      if (read && (p[0].revents & POLLIN)) device->ServeIn(CUsbTcpDevice::kEndpointIn);
     }
     device->Shutdown();
     usb.DetachDevice(device);

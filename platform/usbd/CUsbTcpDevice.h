@@ -1,6 +1,6 @@
 // A phone reached over TCP (the ADB device side listening on a port): one connected socket is
 // one attached device with the descriptors the plugging code gives (the phone's ADB interface);
-// OUT transfers are sent on the socket.
+// OUT transfers are sent on the socket, IN transfers receive from it straight into their buffers.
 #pragma once
 
 #include "platform/usbd/CUsbDevice.h"
@@ -18,6 +18,10 @@ class CUsbTcpDevice : public CUsbDevice {
   CUsbTcpDevice(int fd, const DeviceSpec& desc);
   ~CUsbTcpDevice() override;
   int Fd() const { return m_nFd; }
+  // Readable when the backend's thread is to look at the device again (WakeBackend); the backend
+  // empties it with TakeWake.
+  int WakeFd() const { return m_nWakeFd; }
+  void TakeWake();
   // Wakes a blocked send; the socket itself is closed with the device.
   void Shutdown();
   // Ends the connection: the backend sees it end, detaches the device and connects again after
@@ -28,9 +32,12 @@ class CUsbTcpDevice : public CUsbDevice {
 
  protected:
   DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) override;
+  DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) override;
+  void WakeBackend() override;
 
  private:
   int m_nFd;
+  int m_nWakeFd;
   std::mutex m_SendLock;
   // Set by whoever resets the device (a client's thread), read by the backend's thread.
   std::atomic<bool> m_bResetAsked{false};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,28 @@ USB_HANDLE FindHandle(Pred pred) {
   return nullptr;
 }
 
+// The threads that ran transfers' notify routines, in order.
+class CCompletionLog {
+ public:
+  void Add() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Threads.push_back(std::this_thread::get_id());
+  }
+  std::vector<std::thread::id> Threads() const {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Threads;
+  }
+
+ private:
+  mutable std::mutex m_Lock;
+  std::vector<std::thread::id> m_Threads;
+};
+
+DWORD LogCompletion(LPVOID param) {
+  static_cast<CCompletionLog*>(param)->Add();
+  return 0;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!pred()) {
@@ -127,6 +151,50 @@ class UsbHostTest : public ::testing::Test {
   static DWORD Count(LPVOID param) {
     static_cast<std::atomic<int>*>(param)->fetch_add(1);
     return 0;
+  }
+
+  // The backend's connection to the phone as a test drives it: the phone's end of the socket, the
+  // device attached for it and the device's IN pipe.
+  struct TcpPlug {
+    int m_nPhoneFd = -1;
+    USB_HANDLE m_hDevice = nullptr;
+    std::shared_ptr<CUsbTcpDevice> m_pDevice;
+    USB_PIPE m_In = nullptr;
+  };
+  // Starts the backend towards phone and waits for its device.
+  void PlugTcp(CPhoneSocket& phone, TcpPlug* plug) {
+    ASSERT_NE(phone.Port(), 0);
+    if (!wce::CUsbTcpBackend::GetInstance().IsRunning())
+      ASSERT_TRUE(wce::CUsbTcpBackend::GetInstance().Start("tcp:127.0.0.1:" + std::to_string(phone.Port()),
+                                                           AdbPhoneSpec()));
+    plug->m_nPhoneFd = phone.Accept(kGiveUpMs);
+    ASSERT_GE(plug->m_nPhoneFd, 0) << "no connection from the backend";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return (plug->m_hDevice = FindHandle([](const std::shared_ptr<CUsbDevice>& d) {
+                    return dynamic_cast<CUsbTcpDevice*>(d.get()) != nullptr;
+                  })) != nullptr;
+        },
+        kGiveUpMs));
+    plug->m_pDevice =
+        std::dynamic_pointer_cast<CUsbTcpDevice>(wce::CUsbHost::GetInstance().Find(plug->m_hDevice));
+    ASSERT_NE(plug->m_pDevice, nullptr);
+    LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(plug->m_hDevice);
+    ASSERT_NE(info, nullptr);
+    plug->m_In = m_funcs->lpOpenPipe(plug->m_hDevice,
+                                     &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
+    ASSERT_NE(plug->m_In, nullptr);
+  }
+  void Unplug(TcpPlug* plug) {
+    if (plug->m_In) m_funcs->lpClosePipe(plug->m_In);
+    if (plug->m_nPhoneFd >= 0) close(plug->m_nPhoneFd);
+    *plug = TcpPlug();
+    wce::CUsbTcpBackend::GetInstance().Stop();
+  }
+  // The bytes waiting in the host's end of the device's socket.
+  static int Unread(const CUsbTcpDevice& device) {
+    int n = -1;
+    return ioctl(device.Fd(), FIONREAD, &n) == 0 ? n : -1;
   }
 
   std::string m_root;
@@ -282,7 +350,8 @@ TEST_F(UsbHostTest, DisableDeviceResetsTheDeviceOnlyWithTheReset) {
 
 // A TCP device that is reset goes away as on an unplug (its pending transfer fails, its client is
 // told) and the backend connects again: the phone sees its connection end and a new one come. So
-// too while the backend reads no more from a phone that filled the host's inbound queue.
+// too while the host reads nothing from a phone that TCP holds back (no transfer waits for its
+// bytes: they fill the connection until the phone can send no more).
 TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
   CPhoneSocket phone;
   ASSERT_NE(phone.Port(), 0);
@@ -299,7 +368,7 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
   const struct {
     const char* m_pszName;
     bool m_bFlood;
-  } cases[] = {{"a quiet phone", false}, {"a phone held back by the full inbound queue", true}};
+  } cases[] = {{"a quiet phone", false}, {"a phone held back by TCP", true}};
   USB_HANDLE previous = nullptr;
   int fd = phone.Accept(kGiveUpMs);
   for (const auto& c : cases) {
@@ -319,14 +388,14 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
     BYTE buf[8] = {};
     USB_TRANSFER t = nullptr;
     if (c.m_bFlood) {
-      std::shared_ptr<CUsbDevice> dev = wce::CUsbHost::GetInstance().Find(h);
       const std::vector<char> flood(64 * 1024, 'F');
       ASSERT_TRUE(WaitUntil(
           [&] {
-            send(fd, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-            return dev->PendingInBytes(CUsbTcpDevice::kEndpointIn) > (1u << 20);
+            const ssize_t n = send(fd, flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
           },
-          kGiveUpMs));
+          kGiveUpMs))
+          << "the host went on reading with no transfer waiting";
     } else {
       t = m_funcs->lpIssueBulkTransfer(in, Count, &done, USB_IN_TRANSFER, 8, buf, 0);
       ASSERT_NE(t, nullptr);
@@ -351,6 +420,91 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
   EXPECT_GE(fd, 0) << "the backend did not connect again";
   backend.Stop();
   if (fd >= 0) close(fd);
+}
+
+// Bytes the phone sent while no transfer waited stay in the socket (TCP holds the phone back);
+// a transfer issued then takes them straight away, on the issuing thread, before the call returns.
+TEST_F(UsbHostTest, BytesAlreadyThereCompleteATransferOnTheIssuingThread) {
+  CPhoneSocket phone;
+  TcpPlug plug;
+  ASSERT_NO_FATAL_FAILURE(PlugTcp(phone, &plug));
+  const BYTE sent[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_EQ(send(plug.m_nPhoneFd, sent, sizeof(sent), MSG_NOSIGNAL), 12);
+  ASSERT_TRUE(WaitUntil([&] { return Unread(*plug.m_pDevice) == 12; }, kGiveUpMs))
+      << "the host read the bytes with no transfer waiting for them";
+
+  CCompletionLog log;
+  BYTE a[8] = {}, b[8] = {};
+  USB_TRANSFER ta = m_funcs->lpIssueBulkTransfer(plug.m_In, LogCompletion, &log, USB_IN_TRANSFER, 8, a, 0);
+  USB_TRANSFER tb = m_funcs->lpIssueBulkTransfer(plug.m_In, LogCompletion, &log, USB_IN_TRANSFER, 8, b, 0);
+  ASSERT_NE(ta, nullptr);
+  ASSERT_NE(tb, nullptr);
+  EXPECT_EQ(log.Threads(),
+            (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+  DWORD bytes = 0, error = 99;
+  ASSERT_TRUE(m_funcs->lpGetTransferStatus(ta, &bytes, &error));
+  EXPECT_EQ(bytes, 8u);
+  EXPECT_EQ(error, USB_NO_ERROR);
+  ASSERT_TRUE(m_funcs->lpGetTransferStatus(tb, &bytes, &error));
+  EXPECT_EQ(bytes, 4u);
+  EXPECT_EQ(std::vector<BYTE>(a, a + 8), std::vector<BYTE>(sent, sent + 8));
+  EXPECT_EQ(std::vector<BYTE>(b, b + 4), std::vector<BYTE>(sent + 8, sent + 12));
+  m_funcs->lpCloseTransfer(ta);
+  m_funcs->lpCloseTransfer(tb);
+  Unplug(&plug);
+}
+
+// The phone closing its end is an unplug, whatever waits: the device goes, its client is told,
+// a pending transfer fails; bytes the phone sent before it closed still reach a transfer that
+// waited for them.
+TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
+  static std::atomic<int> closes{0};
+  auto notify = [](LPVOID, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) -> BOOL {
+    if (code == USB_CLOSE_DEVICE) closes.fetch_add(1);
+    return TRUE;
+  };
+  const struct {
+    const char* m_pszName;
+    int m_nTransfers;  // issued before the phone sends and closes
+    int m_nLastBytes;  // sent by the phone just before it closes
+  } cases[] = {
+      {"no transfer waits", 0, 0},
+      {"no transfer waits for the last bytes", 0, 5},
+      {"a transfer waits", 1, 0},
+      {"a transfer waits for the last bytes", 2, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CPhoneSocket phone;
+    TcpPlug plug;
+    ASSERT_NO_FATAL_FAILURE(PlugTcp(phone, &plug));
+    closes = 0;
+    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(plug.m_hDevice, notify, nullptr));
+    std::atomic<int> done{0};
+    BYTE buf[2][8] = {};
+    USB_TRANSFER t[2] = {};
+    for (int i = 0; i < c.m_nTransfers; ++i) {
+      t[i] = m_funcs->lpIssueBulkTransfer(plug.m_In, Count, &done, USB_IN_TRANSFER, 8, buf[i], 0);
+      ASSERT_NE(t[i], nullptr);
+    }
+    const BYTE last[5] = {9, 8, 7, 6, 5};
+    if (c.m_nLastBytes) ASSERT_EQ(send(plug.m_nPhoneFd, last, c.m_nLastBytes, MSG_NOSIGNAL), c.m_nLastBytes);
+    shutdown(plug.m_nPhoneFd, SHUT_WR);
+    // The client is told last of all.
+    EXPECT_TRUE(WaitUntil([&] { return closes.load() == 1; }, kGiveUpMs));
+    EXPECT_EQ(wce::CUsbHost::GetInstance().Find(plug.m_hDevice), nullptr);
+    EXPECT_EQ(done.load(), c.m_nTransfers);
+    for (int i = 0; i < c.m_nTransfers; ++i) {
+      DWORD bytes = 99, error = 0;
+      ASSERT_TRUE(m_funcs->lpGetTransferStatus(t[i], &bytes, &error));
+      const bool takesLast = i == 0 && c.m_nLastBytes > 0;
+      EXPECT_EQ(bytes, takesLast ? 5u : 0u) << i;
+      EXPECT_EQ(error, takesLast ? USB_NO_ERROR : USB_DEVICE_NOT_RESPONDING_ERROR) << i;
+      if (takesLast) EXPECT_EQ(std::vector<BYTE>(buf[i], buf[i] + 5), std::vector<BYTE>(last, last + 5));
+      m_funcs->lpCloseTransfer(t[i]);
+    }
+    Unplug(&plug);
+  }
 }
 
 }  // namespace
