@@ -86,6 +86,15 @@ void CUsbDevice::OnTransferIssued(BYTE, DWORD, DWORD) {}
 
 void CUsbDevice::WakeBackend() {}
 
+int CUsbDevice::InPollFd() const {
+  return -1;
+}
+
+void CUsbDevice::SetPumpHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(m_Lock);
+  m_PumpHook = std::move(hook);
+}
+
 BOOL CUsbDevice::Reenumerate() {
   return FALSE;
 }
@@ -197,10 +206,26 @@ CUsbTransfer* CUsbDevice::IssueBulkTransfer(CUsbPipe* pipe, LPTRANSFER_NOTIFY_RO
   DoneList done;
   bool wake = false;
   if (in) {
-    std::lock_guard<std::mutex> lock(dev->m_Lock);
-    dev->m_In[t->m_byEndpoint].m_Pending.push_back(t);
-    dev->ServeInLocked(t->m_byEndpoint, done);
-    wake = !t->m_bComplete && !dev->m_bBackendReads;
+    bool left;
+    {
+      std::lock_guard<std::mutex> lock(dev->m_Lock);
+      t->m_nSerial = ++dev->m_nInSerial;
+      dev->m_In[t->m_byEndpoint].m_Pending.push_back(t);
+      dev->ServeInLocked(t->m_byEndpoint, done);
+      left = !t->m_bComplete;
+    }
+    if (left) {
+      // Its waiter is to receive the bytes itself when it waits for an event of its own: then
+      // no other thread need wake for them.
+      bool pumped = false;
+      if (param && dev->InPollFd() >= 0) {
+        if (!t->m_pPump) t->m_pPump = std::make_unique<CUsbWaitPump>();
+        pumped = t->m_pPump->Attach(t);
+      }
+      std::lock_guard<std::mutex> lock(dev->m_Lock);
+      t->m_bPumped = pumped;
+      wake = !t->m_bComplete && dev->BackendNeededLocked(dev->m_In[t->m_byEndpoint]);
+    }
   } else {
     bool stalled;
     {
@@ -260,6 +285,8 @@ BOOL CUsbDevice::AbortTransfer(CUsbTransfer* t) {
 BOOL CUsbDevice::CloseTransfer(CUsbTransfer* t) {
   if (!t) return FALSE;
   std::shared_ptr<CUsbDevice> keep = t->m_pDevice;
+  // No waiter receives for it any more once this returns.
+  if (t->m_pPump) t->m_pPump->Detach();
   {
     std::unique_lock<std::mutex> lock(keep->m_Lock);
     auto& pending = keep->m_In[t->m_byEndpoint].m_Pending;
@@ -272,7 +299,9 @@ BOOL CUsbDevice::CloseTransfer(CUsbTransfer* t) {
     }
     // A completion routine already on its way still gets to return before the handle dies.
     keep->m_Changed.wait(lock, [t] { return t->m_nCallbacksDue == 0; });
+    std::unique_ptr<CUsbWaitPump> pump = std::move(t->m_pPump);
     *t = CUsbTransfer();
+    t->m_pPump = std::move(pump);
     keep->m_SpareTransfers.push_back(t);
   }
   return TRUE;
@@ -287,10 +316,72 @@ void CUsbDevice::ServeIn(BYTE endpoint) {
   RunCallbacks(done);
 }
 
-bool CUsbDevice::BeginBackendWait(BYTE endpoint) {
+CUsbDevice::BackendWait CUsbDevice::BeginBackendWait(BYTE endpoint) {
   std::lock_guard<std::mutex> lock(m_Lock);
-  m_bBackendReads = !m_bGone && !m_bInEnded && !m_In[endpoint].m_Pending.empty();
-  return m_bBackendReads;
+  InEndpoint& in = m_In[endpoint];
+  BackendWait w;
+  w.m_bTransfersWait = !in.m_Pending.empty();
+  // While a waiter receives the bytes itself the backend leaves the socket to it.
+  if (w.m_bTransfersWait && !m_bGone && !m_bInEnded && in.m_nPumping == 0) {
+    for (const CUsbTransfer* t : in.m_Pending)
+      if (!t->m_bPumped) w.m_bRead = true;
+    // The oldest transfer waited since the last look and no waiter came to receive its bytes (it
+    // waits on several objects, or has not come to wait yet): the backend serves it.
+    const uint32_t oldest = in.m_Pending.front()->m_nSerial;
+    if (oldest == in.m_nSeenSerial && in.m_nPumpEntries == in.m_nSeenEntries) w.m_bRead = true;
+    in.m_nSeenSerial = oldest;
+  } else {
+    in.m_nSeenSerial = 0;
+  }
+  in.m_nSeenEntries = in.m_nPumpEntries;
+  in.m_bBackendReads = w.m_bRead;
+  return w;
+}
+
+bool CUsbDevice::BackendNeededLocked(const InEndpoint& in) const {
+  if (in.m_bBackendReads || in.m_nPumping > 0) return false;
+  for (const CUsbTransfer* t : in.m_Pending)
+    if (!t->m_bPumped) return true;
+  return false;
+}
+
+void CUsbDevice::EnterPump(BYTE endpoint) {
+  std::function<void()> hook;
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    InEndpoint& in = m_In[endpoint];
+    ++in.m_nPumping;
+    ++in.m_nPumpEntries;
+    // A backend watching for the bytes looks again and leaves them to the waiter.
+    wake = in.m_bBackendReads;
+    if (m_PumpHook) hook = m_PumpHook;
+  }
+  if (wake) WakeBackend();
+  if (hook) hook();
+}
+
+bool CUsbDevice::PumpStep(BYTE endpoint) {
+  DoneList done;
+  bool watch;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    ServeInLocked(endpoint, done);
+    watch = !m_bGone && !m_bInEnded && !m_In[endpoint].m_Pending.empty();
+  }
+  RunCallbacks(done);
+  return watch;
+}
+
+void CUsbDevice::LeavePump(BYTE endpoint) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    InEndpoint& in = m_In[endpoint];
+    --in.m_nPumping;
+    wake = BackendNeededLocked(in);
+  }
+  if (wake) WakeBackend();
 }
 
 bool CUsbDevice::InEnded() const {

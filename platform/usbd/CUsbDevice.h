@@ -6,9 +6,11 @@
 // driver reads nothing is held back by its own link.
 #pragma once
 
+#include "platform/usbd/CUsbWaitPump.h"
 #include "platform/usbd/usbdi.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,10 @@ struct CUsbTransfer {
   DWORD m_dwError = USB_NOT_COMPLETE_ERROR;
   int m_nCallbacksDue = 0;              // completions whose notify routine has not returned yet
   CUsbTransfer* m_pNextDone = nullptr;  // the next completion whose routine is to run after this one's
+  uint32_t m_nSerial = 0;               // the device's count of IN transfers when this one was issued
+  bool m_bPumped = false;               // its waiter receives the bytes itself (m_pPump is attached)
+  // Made for the first IN transfer left pending on an event, kept with the object after that.
+  std::unique_ptr<CUsbWaitPump> m_pPump;
 };
 
 class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
@@ -86,10 +92,16 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   // ---- the backend's side
   // Pending IN transfers of the endpoint take what the backend has for them now.
   void ServeIn(BYTE endpoint);
-  // The backend's thread is about to sleep on the device: true when it is to watch the IN
-  // endpoint for bytes and call ServeIn (a transfer waits that nobody else serves). When false, a
-  // transfer left pending afterwards calls WakeBackend.
-  bool BeginBackendWait(BYTE endpoint);
+  struct BackendWait {
+    // The backend's thread is to watch the IN endpoint for bytes and call ServeIn: a transfer
+    // waits that no waiter receives for itself. When false, a transfer left pending afterwards
+    // that needs the backend calls WakeBackend.
+    bool m_bRead = false;
+    // Some transfer waits for bytes, whoever is to receive them.
+    bool m_bTransfersWait = false;
+  };
+  // The backend's thread is about to sleep on the device.
+  BackendWait BeginBackendWait(BYTE endpoint);
   // True once ReceiveIn said that the bytes came to their end: the device is about to go.
   bool InEnded() const;
   // A stalled endpoint fails every transfer on it with USB_STALL_ERROR until cleared.
@@ -99,6 +111,9 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   bool IsGone() const;
   // Calls the registered notification routine with USB_CLOSE_DEVICE (TRUE when one ran).
   BOOL NotifyClose();
+  // Tests: called by every thread that comes to receive the device's bytes while it waits for a
+  // transfer's event, before it looks for them (nullptr: none).
+  void SetPumpHook(std::function<void()> hook);
 
  protected:
   // Sends OUT data on the issuing thread; the bytes sent, or 0 with *error set.
@@ -111,12 +126,22 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   virtual DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) = 0;
   // A transfer waits that the backend's thread, asleep without watching for bytes, is to serve.
   virtual void WakeBackend();
+  // What a waiter polls for the IN bytes of ReceiveIn, -1 when there is nothing to poll (then the
+  // backend alone serves the transfers).
+  virtual int InPollFd() const;
 
  private:
   struct InEndpoint {
     // Oldest first. A driver keeps a few transfers pending: a vector that never shrinks queues
     // them without allocating.
     std::vector<CUsbTransfer*> m_Pending;
+    // The backend's thread sleeps watching for the bytes (BeginBackendWait said so).
+    bool m_bBackendReads = false;
+    int m_nPumping = 0;           // waiters inside a pump, receiving the bytes themselves
+    uint32_t m_nPumpEntries = 0;  // times a waiter came into a pump
+    // What the backend saw at its last look: the oldest pending transfer and the pump entries.
+    uint32_t m_nSeenSerial = 0;
+    uint32_t m_nSeenEntries = 0;
   };
   // Transfers completed under the lock, in order, whose notify routines run after it.
   struct DoneList {
@@ -133,6 +158,15 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   void CompleteLocked(CUsbTransfer* t, DWORD bytes, DWORD error, DoneList& done);
   void RunCallbacks(const DoneList& done);
 
+  // ---- the waiter's side (CUsbWaitPump)
+  friend class CUsbWaitPump;
+  void EnterPump(BYTE endpoint);
+  // Receives into the pending transfers what is there; true while the waiter is to poll for more.
+  bool PumpStep(BYTE endpoint);
+  void LeavePump(BYTE endpoint);
+  // The backend is asleep without reading while a transfer that only it can serve waits.
+  bool BackendNeededLocked(const InEndpoint& in) const;
+
   // Descriptor storage behind m_Device's pointers.
   std::vector<std::vector<USB_ENDPOINT>> m_Endpoints;
   std::vector<USB_INTERFACE> m_Interfaces;
@@ -143,8 +177,8 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   std::condition_variable m_Changed;
   bool m_bGone = false;
   bool m_bInEnded = false;
-  // The backend's thread sleeps watching for IN bytes (BeginBackendWait said so).
-  bool m_bBackendReads = false;
+  uint32_t m_nInSerial = 0;  // IN transfers issued
+  std::function<void()> m_PumpHook;
   std::map<BYTE, InEndpoint> m_In;
   std::map<BYTE, bool> m_Stalled;
   LPDEVICE_NOTIFY_ROUTINE m_pfnNotify = nullptr;

@@ -160,11 +160,12 @@ void CUsbTcpBackend::Run(std::string host, uint16_t port, CUsbDevice::DeviceSpec
         if (m_bStop) break;
       }
       if (device->ResetAsked() || device->InEnded()) break;
-      // The socket is read only for a transfer that waits: a driver that reads nothing leaves
-      // the bytes in TCP, which holds the phone back. The end of the connection is watched for
-      // all the time.
-      const bool read = device->BeginBackendWait(CUsbTcpDevice::kEndpointIn);
-      if (peerDone && !read) break;
+      // The socket is read only for a transfer that waits, and not while its waiter receives
+      // for itself: a driver that reads nothing leaves the bytes in TCP, which holds the phone
+      // back. The end of the connection is watched for all the time.
+      const CUsbDevice::BackendWait wait = device->BeginBackendWait(CUsbTcpDevice::kEndpointIn);
+      const bool read = wait.m_bRead;
+      if (peerDone && !wait.m_bTransfersWait) break;
       short events = read ? static_cast<short>(POLLIN) : 0;
       if (!peerDone) events |= POLLRDHUP;
       pollfd p[2] = {{fd, events, 0}, {device->WakeFd(), POLLIN, 0}};

@@ -1,6 +1,7 @@
 // A phone reached over TCP (the ADB device side listening on a port): one connected socket is
 // one attached device with the descriptors the plugging code gives (the phone's ADB interface);
-// OUT transfers are sent on the socket, IN transfers receive from it straight into their buffers.
+// OUT transfers are sent on the socket, IN transfers receive from it straight into their buffers,
+// on the thread that issues them or, while they wait, on the thread that waits for them.
 #pragma once
 
 #include "platform/usbd/CUsbDevice.h"
@@ -34,6 +35,7 @@ class CUsbTcpDevice : public CUsbDevice {
   DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) override;
   DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) override;
   void WakeBackend() override;
+  int InPollFd() const override { return m_nFd; }
 
  private:
   int m_nFd;
