@@ -10,6 +10,7 @@
 #include "platform/usbd/CUsbTcpBackend.h"
 #include "platform/kernel/KernelHooks.h"
 #include "tests/support/LoopbackSocket.h"
+#include "platform/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,18 @@ DWORD LogCompletion(LPVOID param) {
   return 0;
 }
 
+// The notify routine a driver gives with an event of its own: the event is the param, so the
+// threads are logged here.
+CCompletionLog& EventCompletions() {
+  static CCompletionLog log;
+  return log;
+}
+DWORD SetEventAndLog(LPVOID param) {
+  EventCompletions().Add();
+  SetEvent(static_cast<HANDLE>(param));
+  return 0;
+}
+
 bool WaitUntil(const std::function<bool()>& pred, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!pred()) {
@@ -161,12 +174,11 @@ class UsbHostTest : public ::testing::Test {
     std::shared_ptr<CUsbTcpDevice> m_pDevice;
     USB_PIPE m_In = nullptr;
   };
-  // Starts the backend towards phone and waits for its device.
+  // Starts the backend (stopped) towards phone and waits for its device.
   void PlugTcp(CPhoneSocket& phone, TcpPlug* plug) {
     ASSERT_NE(phone.Port(), 0);
-    if (!wce::CUsbTcpBackend::GetInstance().IsRunning())
-      ASSERT_TRUE(wce::CUsbTcpBackend::GetInstance().Start("tcp:127.0.0.1:" + std::to_string(phone.Port()),
-                                                           AdbPhoneSpec()));
+    ASSERT_TRUE(wce::CUsbTcpBackend::GetInstance().Start("tcp:127.0.0.1:" + std::to_string(phone.Port()),
+                                                         AdbPhoneSpec()));
     plug->m_nPhoneFd = phone.Accept(kGiveUpMs);
     ASSERT_GE(plug->m_nPhoneFd, 0) << "no connection from the backend";
     ASSERT_TRUE(WaitUntil(
@@ -488,7 +500,9 @@ TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
       ASSERT_NE(t[i], nullptr);
     }
     const BYTE last[5] = {9, 8, 7, 6, 5};
-    if (c.m_nLastBytes) ASSERT_EQ(send(plug.m_nPhoneFd, last, c.m_nLastBytes, MSG_NOSIGNAL), c.m_nLastBytes);
+    if (c.m_nLastBytes) {
+      ASSERT_EQ(send(plug.m_nPhoneFd, last, c.m_nLastBytes, MSG_NOSIGNAL), c.m_nLastBytes);
+    }
     shutdown(plug.m_nPhoneFd, SHUT_WR);
     // The client is told last of all.
     EXPECT_TRUE(WaitUntil([&] { return closes.load() == 1; }, kGiveUpMs));
@@ -500,9 +514,133 @@ TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
       const bool takesLast = i == 0 && c.m_nLastBytes > 0;
       EXPECT_EQ(bytes, takesLast ? 5u : 0u) << i;
       EXPECT_EQ(error, takesLast ? USB_NO_ERROR : USB_DEVICE_NOT_RESPONDING_ERROR) << i;
-      if (takesLast) EXPECT_EQ(std::vector<BYTE>(buf[i], buf[i] + 5), std::vector<BYTE>(last, last + 5));
+      if (takesLast) {
+        EXPECT_EQ(std::vector<BYTE>(buf[i], buf[i] + 5), std::vector<BYTE>(last, last + 5));
+      }
       m_funcs->lpCloseTransfer(t[i]);
     }
+    Unplug(&plug);
+  }
+}
+
+// A transfer left pending on an event of its own is received by the thread that waits for the
+// event: here no backend thread exists at all, so the wait ends only if the waiter takes the
+// phone's bytes itself, and it completes the transfers pending behind in order as well.
+TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItself) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  auto device = std::make_shared<CUsbTcpDevice>(sv[0], AdbPhoneSpec());
+  wce::CUsbHost::GetInstance().AttachDevice(device);
+  USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == device; });
+  ASSERT_NE(h, nullptr);
+  LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
+  USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
+  ASSERT_NE(in, nullptr);
+  const size_t before = EventCompletions().Threads().size();
+  HANDLE ev[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  BYTE buf[2][8] = {};
+  USB_TRANSFER t[2];
+  for (int i = 0; i < 2; ++i) {
+    t[i] = m_funcs->lpIssueBulkTransfer(in, SetEventAndLog, ev[i], USB_IN_TRANSFER, 8, buf[i], 0);
+    ASSERT_NE(t[i], nullptr);
+    EXPECT_FALSE(m_funcs->lpIsTransferComplete(t[i]));
+  }
+  const BYTE sent[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_EQ(send(sv[1], sent, sizeof(sent), MSG_NOSIGNAL), 12);
+  ASSERT_EQ(WaitForSingleObject(ev[0], kGiveUpMs), WAIT_OBJECT_0) << "nobody received the bytes";
+  EXPECT_EQ(WaitForSingleObject(ev[1], 0), WAIT_OBJECT_0);
+  const std::vector<std::thread::id> threads = EventCompletions().Threads();
+  EXPECT_EQ(
+      std::vector<std::thread::id>(threads.begin() + static_cast<std::ptrdiff_t>(before), threads.end()),
+      (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+  const DWORD expected[2] = {8, 4};
+  for (int i = 0; i < 2; ++i) {
+    DWORD bytes = 0, error = 99;
+    ASSERT_TRUE(m_funcs->lpGetTransferStatus(t[i], &bytes, &error));
+    EXPECT_EQ(bytes, expected[i]) << i;
+    EXPECT_EQ(error, USB_NO_ERROR);
+    EXPECT_EQ(std::vector<BYTE>(buf[i], buf[i] + bytes),
+              std::vector<BYTE>(sent + 8 * i, sent + 8 * i + bytes));
+    m_funcs->lpCloseTransfer(t[i]);
+    CloseHandle(ev[i]);
+  }
+  m_funcs->lpClosePipe(in);
+  wce::CUsbHost::GetInstance().DetachDevice(device);
+  close(sv[1]);
+}
+
+// A waiter that sleeps on several objects at once does not receive the bytes itself: the backend
+// still completes its transfer.
+TEST_F(UsbHostTest, ATransferWhoseWaiterDoesNotReceiveIsCompletedByTheBackend) {
+  CPhoneSocket phone;
+  TcpPlug plug;
+  ASSERT_NO_FATAL_FAILURE(PlugTcp(phone, &plug));
+  const size_t before = EventCompletions().Threads().size();
+  HANDLE ev[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  BYTE buf[8] = {};
+  USB_TRANSFER t = m_funcs->lpIssueBulkTransfer(plug.m_In, SetEventAndLog, ev[0], USB_IN_TRANSFER, 8, buf, 0);
+  ASSERT_NE(t, nullptr);
+  const BYTE sent[3] = {7, 8, 9};
+  ASSERT_EQ(send(plug.m_nPhoneFd, sent, sizeof(sent), MSG_NOSIGNAL), 3);
+  EXPECT_EQ(WaitForMultipleObjects(2, ev, FALSE, kGiveUpMs), WAIT_OBJECT_0);
+  DWORD bytes = 0, error = 99;
+  ASSERT_TRUE(m_funcs->lpGetTransferStatus(t, &bytes, &error));
+  EXPECT_EQ(bytes, 3u);
+  EXPECT_EQ(std::vector<BYTE>(buf, buf + 3), std::vector<BYTE>(sent, sent + 3));
+  const std::vector<std::thread::id> threads = EventCompletions().Threads();
+  ASSERT_EQ(threads.size(), before + 1);
+  EXPECT_NE(threads.back(), std::this_thread::get_id());
+  m_funcs->lpCloseTransfer(t);
+  CloseHandle(ev[0]);
+  CloseHandle(ev[1]);
+  Unplug(&plug);
+}
+
+// The phone closing, or a reset, while the waiter is inside its wait receiving for itself: the
+// device goes as on any unplug, and the wait ends with the transfer failed.
+TEST_F(UsbHostTest, AnUnplugEndsAWaitThatReceives) {
+  static std::atomic<int> closes{0};
+  auto notify = [](LPVOID, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) -> BOOL {
+    if (code == USB_CLOSE_DEVICE) closes.fetch_add(1);
+    return TRUE;
+  };
+  const struct {
+    const char* m_pszName;
+    bool m_bReset;
+  } cases[] = {{"the phone closes", false}, {"the host resets the device", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CPhoneSocket phone;
+    TcpPlug plug;
+    ASSERT_NO_FATAL_FAILURE(PlugTcp(phone, &plug));
+    closes = 0;
+    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(plug.m_hDevice, notify, nullptr));
+    // The unplug comes once the waiter is inside its wait, receiving.
+    std::atomic<int> entered{0};
+    plug.m_pDevice->SetPumpHook([&] {
+      if (entered.fetch_add(1) != 0) return;
+      if (c.m_bReset) {
+        m_funcs->lpDisableDevice(plug.m_hDevice, TRUE, 0);
+      } else {
+        shutdown(plug.m_nPhoneFd, SHUT_WR);
+      }
+    });
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    BYTE buf[8] = {};
+    USB_TRANSFER t = m_funcs->lpIssueBulkTransfer(plug.m_In, SetEventAndLog, ev, USB_IN_TRANSFER, 8, buf, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(WaitForSingleObject(ev, kGiveUpMs), WAIT_OBJECT_0);
+    EXPECT_GE(entered.load(), 1) << "the waiter did not receive for itself";
+    // The client is told last of all.
+    EXPECT_TRUE(WaitUntil([&] { return closes.load() == 1; }, kGiveUpMs));
+    EXPECT_EQ(wce::CUsbHost::GetInstance().Find(plug.m_hDevice), nullptr);
+    DWORD bytes = 99, error = 0;
+    ASSERT_TRUE(m_funcs->lpGetTransferStatus(t, &bytes, &error));
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(error, USB_DEVICE_NOT_RESPONDING_ERROR);
+    m_funcs->lpCloseTransfer(t);
+    CloseHandle(ev);
+    plug.m_pDevice->SetPumpHook(nullptr);
     Unplug(&plug);
   }
 }
