@@ -165,6 +165,16 @@ class UsbHostTest : public ::testing::Test {
     static_cast<std::atomic<int>*>(param)->fetch_add(1);
     return 0;
   }
+  // The notification routine that counts a device's USB_CLOSE_DEVICE in its param.
+  static BOOL CountCloses(LPVOID param, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) {
+    if (code == USB_CLOSE_DEVICE) static_cast<std::atomic<int>*>(param)->fetch_add(1);
+    return TRUE;
+  }
+  // True once the device is detached and its client was told (the last step of a detach), once.
+  static bool GoneAndTold(USB_HANDLE h, const std::atomic<int>& closes) {
+    return WaitUntil([&] { return closes.load() > 0; }, kGiveUpMs) &&
+           wce::CUsbHost::GetInstance().Find(h) == nullptr && closes.load() == 1;
+  }
 
   // The backend's connection to the phone as a test drives it: the phone's end of the socket, the
   // device attached for it and the device's IN pipe.
@@ -173,6 +183,7 @@ class UsbHostTest : public ::testing::Test {
     USB_HANDLE m_hDevice = nullptr;
     std::shared_ptr<CUsbTcpDevice> m_pDevice;
     USB_PIPE m_In = nullptr;
+    std::atomic<int> m_nCloses{0};  // the device's USB_CLOSE_DEVICE notifications
   };
   // Starts the backend (stopped) towards phone and waits for its device.
   void PlugTcp(CPhoneSocket& phone, TcpPlug* plug) {
@@ -196,11 +207,13 @@ class UsbHostTest : public ::testing::Test {
     plug->m_In = m_funcs->lpOpenPipe(plug->m_hDevice,
                                      &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
     ASSERT_NE(plug->m_In, nullptr);
+    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(plug->m_hDevice, CountCloses, &plug->m_nCloses));
   }
   void Unplug(TcpPlug* plug) {
     if (plug->m_In) m_funcs->lpClosePipe(plug->m_In);
     if (plug->m_nPhoneFd >= 0) close(plug->m_nPhoneFd);
-    *plug = TcpPlug();
+    plug->m_In = nullptr;
+    plug->m_nPhoneFd = -1;
     wce::CUsbTcpBackend::GetInstance().Stop();
   }
   // The bytes waiting in the host's end of the device's socket.
@@ -372,11 +385,7 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
   auto isTcp = [](const std::shared_ptr<CUsbDevice>& d) {
     return dynamic_cast<CUsbTcpDevice*>(d.get()) != nullptr;
   };
-  static std::atomic<int> closes{0};
-  auto notify = [](LPVOID, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) -> BOOL {
-    if (code == USB_CLOSE_DEVICE) closes.fetch_add(1);
-    return TRUE;
-  };
+  std::atomic<int> closes{0};
   const struct {
     const char* m_pszName;
     bool m_bFlood;
@@ -391,7 +400,7 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
     EXPECT_NE(h, previous) << "the device is enumerated anew";
     previous = h;
     closes = 0;
-    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(h, notify, nullptr));
+    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(h, CountCloses, &closes));
     LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
     ASSERT_NE(info, nullptr);
     USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
@@ -415,8 +424,7 @@ TEST_F(UsbHostTest, ResetOfATcpDeviceDetachesItAndTheBackendConnectsAgain) {
 
     EXPECT_TRUE(m_funcs->lpDisableDevice(h, TRUE, 0));
     EXPECT_TRUE(CPhoneSocket::Ended(fd, kGiveUpMs)) << "the connection was not ended";
-    EXPECT_TRUE(WaitUntil([&] { return wce::CUsbHost::GetInstance().Find(h) == nullptr; }, kGiveUpMs));
-    EXPECT_EQ(closes.load(), 1);
+    EXPECT_TRUE(GoneAndTold(h, closes));
     if (t) {
       EXPECT_EQ(done.load(), 1);
       DWORD bytes = 99, error = 0;
@@ -470,11 +478,6 @@ TEST_F(UsbHostTest, BytesAlreadyThereCompleteATransferOnTheIssuingThread) {
 // a pending transfer fails; bytes the phone sent before it closed still reach a transfer that
 // waited for them.
 TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
-  static std::atomic<int> closes{0};
-  auto notify = [](LPVOID, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) -> BOOL {
-    if (code == USB_CLOSE_DEVICE) closes.fetch_add(1);
-    return TRUE;
-  };
   const struct {
     const char* m_pszName;
     int m_nTransfers;  // issued before the phone sends and closes
@@ -490,8 +493,6 @@ TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
     CPhoneSocket phone;
     TcpPlug plug;
     ASSERT_NO_FATAL_FAILURE(PlugTcp(phone, &plug));
-    closes = 0;
-    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(plug.m_hDevice, notify, nullptr));
     std::atomic<int> done{0};
     BYTE buf[2][8] = {};
     USB_TRANSFER t[2] = {};
@@ -504,9 +505,7 @@ TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
       ASSERT_EQ(send(plug.m_nPhoneFd, last, c.m_nLastBytes, MSG_NOSIGNAL), c.m_nLastBytes);
     }
     shutdown(plug.m_nPhoneFd, SHUT_WR);
-    // The client is told last of all.
-    EXPECT_TRUE(WaitUntil([&] { return closes.load() == 1; }, kGiveUpMs));
-    EXPECT_EQ(wce::CUsbHost::GetInstance().Find(plug.m_hDevice), nullptr);
+    EXPECT_TRUE(GoneAndTold(plug.m_hDevice, plug.m_nCloses));
     EXPECT_EQ(done.load(), c.m_nTransfers);
     for (int i = 0; i < c.m_nTransfers; ++i) {
       DWORD bytes = 99, error = 0;
@@ -599,11 +598,6 @@ TEST_F(UsbHostTest, ATransferWhoseWaiterDoesNotReceiveIsCompletedByTheBackend) {
 // The phone closing, or a reset, while the waiter is inside its wait receiving for itself: the
 // device goes as on any unplug, and the wait ends with the transfer failed.
 TEST_F(UsbHostTest, AnUnplugEndsAWaitThatReceives) {
-  static std::atomic<int> closes{0};
-  auto notify = [](LPVOID, DWORD code, LPDWORD*, LPDWORD*, LPDWORD*, LPDWORD*) -> BOOL {
-    if (code == USB_CLOSE_DEVICE) closes.fetch_add(1);
-    return TRUE;
-  };
   const struct {
     const char* m_pszName;
     bool m_bReset;
@@ -613,8 +607,6 @@ TEST_F(UsbHostTest, AnUnplugEndsAWaitThatReceives) {
     CPhoneSocket phone;
     TcpPlug plug;
     ASSERT_NO_FATAL_FAILURE(PlugTcp(phone, &plug));
-    closes = 0;
-    ASSERT_TRUE(m_funcs->lpRegisterNotificationRoutine(plug.m_hDevice, notify, nullptr));
     // The unplug comes once the waiter is inside its wait, receiving.
     std::atomic<int> entered{0};
     plug.m_pDevice->SetPumpHook([&] {
@@ -631,9 +623,7 @@ TEST_F(UsbHostTest, AnUnplugEndsAWaitThatReceives) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(WaitForSingleObject(ev, kGiveUpMs), WAIT_OBJECT_0);
     EXPECT_GE(entered.load(), 1) << "the waiter did not receive for itself";
-    // The client is told last of all.
-    EXPECT_TRUE(WaitUntil([&] { return closes.load() == 1; }, kGiveUpMs));
-    EXPECT_EQ(wce::CUsbHost::GetInstance().Find(plug.m_hDevice), nullptr);
+    EXPECT_TRUE(GoneAndTold(plug.m_hDevice, plug.m_nCloses));
     DWORD bytes = 99, error = 0;
     ASSERT_TRUE(m_funcs->lpGetTransferStatus(t, &bytes, &error));
     EXPECT_EQ(bytes, 0u);
