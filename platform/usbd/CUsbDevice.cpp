@@ -4,6 +4,11 @@
 
 namespace wce {
 
+namespace {
+// The most waiting IN transfers one move fills: more than a driver keeps pending.
+constexpr size_t kPartsAtOnce = 16;
+}  // namespace
+
 CUsbDevice::CUsbDevice(const DeviceSpec& desc) {
   m_Endpoints.resize(desc.m_Interfaces.size());
   m_Interfaces.resize(desc.m_Interfaces.size());
@@ -161,17 +166,44 @@ void CUsbDevice::ServeInLocked(BYTE endpoint, DoneList& done) {
     } else {
       if (m_bInEnded) break;
       // A bulk IN transfer ends with a short packet: it takes what is there, up to its length.
+      // The transfers waiting behind it with a length of their own are filled by the same move.
+      InPart parts[kPartsAtOnce];
+      size_t count = 0;
+      for (size_t i = 0; i < in.m_Pending.size() && count < kPartsAtOnce; ++i) {
+        CUsbTransfer* next = in.m_Pending[i];
+        if (next->m_dwLength == 0) break;
+        parts[count++] = InPart{next->m_pData, next->m_dwLength};
+      }
       bool ended = false;
-      const DWORD n = ReceiveIn(endpoint, t->m_pData, t->m_dwLength, &ended);
+      DWORD n = ReceiveInParts(endpoint, parts, count, &ended);
       if (n == 0) {
         // The transfers still pending fail when the backend lets the device go.
         m_bInEnded = ended;
         break;
       }
-      CompleteLocked(t, n < t->m_dwLength ? n : t->m_dwLength, USB_NO_ERROR, done);
+      size_t served = 0;
+      while (served < count) {
+        const DWORD taken = n < parts[served].m_dwLength ? n : parts[served].m_dwLength;
+        CompleteLocked(in.m_Pending[served], taken, USB_NO_ERROR, done);
+        n -= taken;
+        ++served;
+        if (taken < parts[served - 1].m_dwLength || n == 0) break;
+      }
+      in.m_Pending.erase(in.m_Pending.begin(), in.m_Pending.begin() + static_cast<std::ptrdiff_t>(served));
+      continue;
     }
     in.m_Pending.erase(in.m_Pending.begin());
   }
+}
+
+DWORD CUsbDevice::ReceiveInParts(BYTE endpoint, const InPart* parts, size_t count, bool* ended) {
+  DWORD total = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const DWORD n = ReceiveIn(endpoint, parts[i].m_pData, parts[i].m_dwLength, ended);
+    total += n;
+    if (n < parts[i].m_dwLength) break;
+  }
+  return total;
 }
 
 void CUsbDevice::RunCallbacks(const DoneList& done) {

@@ -125,6 +125,15 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   // endpoint into data and returns their count; 0 when none wait, with *ended set when none ever
   // will again (the link closed).
   virtual DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) = 0;
+  // One buffer of ReceiveInParts.
+  struct InPart {
+    BYTE* m_pData;
+    DWORD m_dwLength;
+  };
+  // As ReceiveIn, over several buffers filled in order (the transfers waiting one behind the
+  // other): the count of bytes moved into them all. By default one ReceiveIn each, up to the
+  // first buffer left short; a device that can move them at once overrides it.
+  virtual DWORD ReceiveInParts(BYTE endpoint, const InPart* parts, size_t count, bool* ended);
   // A transfer waits that the backend's thread, asleep without watching for bytes, is to serve.
   virtual void WakeBackend();
   // What a waiter polls for the IN bytes of ReceiveIn, -1 when there is nothing to poll (then the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace wce {
@@ -43,9 +44,22 @@ DWORD CUsbTcpDevice::SendOut(BYTE, const BYTE* data, DWORD length, DWORD* error)
   return sent;
 }
 
-DWORD CUsbTcpDevice::ReceiveIn(BYTE, BYTE* data, DWORD length, bool* ended) {
+DWORD CUsbTcpDevice::ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) {
+  const InPart part{data, length};
+  return ReceiveInParts(endpoint, &part, 1, ended);
+}
+
+DWORD CUsbTcpDevice::ReceiveInParts(BYTE, const InPart* parts, size_t count, bool* ended) {
+  iovec vectors[16];
+  msghdr message = {};
+  message.msg_iov = vectors;
+  for (size_t i = 0; i < count && i < sizeof(vectors) / sizeof(vectors[0]); ++i) {
+    vectors[i].iov_base = parts[i].m_pData;
+    vectors[i].iov_len = parts[i].m_dwLength;
+    ++message.msg_iovlen;
+  }
   for (;;) {
-    const ssize_t n = recv(m_nFd, data, length, MSG_DONTWAIT);
+    const ssize_t n = recvmsg(m_nFd, &message, MSG_DONTWAIT);
     if (n > 0) return static_cast<DWORD>(n);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;

@@ -34,6 +34,8 @@ class CUsbTcpDevice : public CUsbDevice {
  protected:
   DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) override;
   DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) override;
+  // One recvmsg for all the buffers.
+  DWORD ReceiveInParts(BYTE endpoint, const InPart* parts, size_t count, bool* ended) override;
   void WakeBackend() override;
   int InPollFd() const override { return m_nFd; }
 
