@@ -160,6 +160,9 @@ TEST_P(XvfbDisplayTest, TheXWindowsCloseButtonClosesTheForegroundWindow) {
   unsigned count = 0;
   ASSERT_NE(0, XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count));
   ASSERT_LT(0u, count);
+  // A window of SDL's own may go between the query and the send: its BadWindow tells nothing of
+  // the window under test, and Xlib's default handler would end the whole test process.
+  const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   for (unsigned i = 0; i < count; ++i) {
     XEvent ev = {};
     ev.xclient.type = ClientMessage;
@@ -172,6 +175,7 @@ TEST_P(XvfbDisplayTest, TheXWindowsCloseButtonClosesTheForegroundWindow) {
   }
   XFree(children);
   XSync(x, False);
+  XSetErrorHandler(before);
   XCloseDisplay(x);
   ASSERT_TRUE(PumpUntil([&] { return !recorder.Of(WM_CLOSE).empty(); }, 10000));
   EXPECT_EQ(main, recorder.Of(WM_CLOSE)[0].hwnd);
