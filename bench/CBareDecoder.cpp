@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 const int CBareDecoder::kFlags =
@@ -84,14 +85,26 @@ double CBareDecoder::CpuUsPerPicture(const std::vector<std::vector<uint8_t>>& jp
 
 double CBareDecoder::CpuUsAfterPause(const std::vector<std::vector<uint8_t>>& jpegs, int pauseMs,
                                      size_t count) {
+  return CpuUsAfterPause(jpegs, pauseMs, count, nullptr, nullptr);
+}
+
+double CBareDecoder::CpuUsAfterPause(const std::vector<std::vector<uint8_t>>& jpegs, int pauseMs,
+                                     size_t count, uint8_t* window, double* copyUs) {
   if (jpegs.empty() || count == 0) return 0;
   double us = 0;
+  double copied = 0;
   for (size_t i = 0; i < count; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     const double t0 = ThreadCpuUs();
     Decode(jpegs[i % jpegs.size()]);
-    us += ThreadCpuUs() - t0;
+    const double t1 = ThreadCpuUs();
+    us += t1 - t0;
+    if (window != nullptr) {
+      std::memcpy(window, m_Buffer.data(), m_Buffer.size());
+      copied += ThreadCpuUs() - t1;
+    }
   }
+  if (copyUs != nullptr) *copyUs = copied / static_cast<double>(count);
   return us / static_cast<double>(count);
 }
 

@@ -31,6 +31,12 @@ class CBareDecoder {
   double CpuUsPerPicture(const std::vector<std::vector<uint8_t>>& jpegs, int rounds);
   // The same with the thread asleep for pauseMs before each decode (as MedianAfterPauseUs).
   double CpuUsAfterPause(const std::vector<std::vector<uint8_t>>& jpegs, int pauseMs, size_t count);
+  // The same, and after each decode one copy of the picture into window (width * height * 4
+  // bytes, left between two copies as a window's pixels are between two pictures): the copy's CPU
+  // microseconds per picture go to copyUs. This is the paint as a woken thread makes it, with the
+  // caches the decode left, where a copy repeated back to back runs from warm caches.
+  double CpuUsAfterPause(const std::vector<std::vector<uint8_t>>& jpegs, int pauseMs, size_t count,
+                         uint8_t* window, double* copyUs);
   // Pictures per second decoded back to back through the set for at least seconds.
   double PicturesPerSecond(const std::vector<std::vector<uint8_t>>& jpegs, double seconds);
 

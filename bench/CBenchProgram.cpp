@@ -125,6 +125,17 @@ std::map<int, double> CBenchProgram::ThreadContextSwitches() const {
   });
 }
 
+std::map<int, double> CBenchProgram::ThreadPreemptions() const {
+  return PerThread("status", [](std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        return std::stod(line.substr(line.find(':') + 1));
+    }
+    return -1.0;
+  });
+}
+
 double CBenchProgram::StatCpuSeconds(const std::string& path) {
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -40,6 +40,8 @@ class CBenchProgram {
   std::map<int, double> ThreadCpuSeconds() const;
   // Each running thread's context switches so far (voluntary and not), by thread id.
   std::map<int, double> ThreadContextSwitches() const;
+  // Of those, the ones the scheduler forced on the thread (it was running and could go on).
+  std::map<int, double> ThreadPreemptions() const;
   // A line of /proc/PID/status in kB ("VmRSS", "VmHWM"); -1 when unknown.
   double StatusKb(const std::string& field) const;
 

@@ -6,8 +6,9 @@
 //         UI) per picture shown, over the bare decode's CPU time per picture;
 //         The same CPU time is also given over the road's floor: what the design itself needs
 //         for a picture, measured bare in the same run on the same pictures (the decode after
-//         30 ms asleep, one copy of the surface onto the window, and for each of the picture's
-//         WRTEs a bare hand-off: the reader woken by poll, the video thread and the writer's OKAY);
+//         30 ms asleep, one copy of the decoded surface onto the window right after it, and for
+//         each of the picture's WRTEs a bare hand-off: the reader woken by poll, the video thread
+//         and the writer's OKAY);
 //   (p'') the program's resident memory while it projects (the largest of samples taken through
 //         the run);
 //   (w)   the program's context switches (all its threads) per picture shown: the wake-ups.
@@ -30,6 +31,8 @@
 #include <numeric>
 #include <string>
 #include <vector>
+
+#include <sched.h>
 
 namespace {
 
@@ -71,8 +74,8 @@ std::vector<double> PerThread(const std::map<int, double>& before, const std::ma
   return spent;
 }
 
-// One copy of a screen-size 32-bit surface, as the paint of the surface onto the window needs it:
-// CPU microseconds per copy.
+// One copy of a screen-size 32-bit surface repeated back to back, from warm caches: CPU
+// microseconds per copy (the floor counts the copy as the program makes it, after a decode).
 double SurfaceCopyCpuUs(int width, int height) {
   const size_t bytes = static_cast<size_t>(width) * height * 4;
   std::vector<uint8_t> from(bytes, 0x5A), to(bytes, 0);
@@ -86,16 +89,40 @@ double SurfaceCopyCpuUs(int width, int height) {
   return ((t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec)) / 1000.0 / kSurfaceCopies;
 }
 
-// The CPU time each thread of the program spent between two readings, per picture, largest first.
-std::string ByThread(const std::map<int, double>& before, const std::map<int, double>& after,
-                     double pictures) {
-  std::vector<double> us;
-  for (double spent : PerThread(before, after)) {
-    if (spent > 0) us.push_back(spent * 1e6 / pictures);
+// Per thread of the program, most CPU first: the CPU microseconds it spent per picture between two
+// readings, with its context switches per picture and how many of those were preemptions.
+struct ThreadReadings {
+  std::map<int, double> m_Cpu;
+  std::map<int, double> m_Switches;
+  std::map<int, double> m_Preempted;
+};
+
+ThreadReadings ReadThreads(const CBenchProgram& program) {
+  return {program.ThreadCpuSeconds(), program.ThreadContextSwitches(), program.ThreadPreemptions()};
+}
+
+std::string ByThread(const ThreadReadings& before, const ThreadReadings& after, double pictures) {
+  struct Row {
+    double m_dCpuUs, m_dSwitches, m_dPreempted;
+  };
+  std::vector<Row> rows;
+  const auto spent = [&](const std::map<int, double>& was, const std::map<int, double>& is, int tid) {
+    auto now = is.find(tid);
+    if (now == is.end()) return 0.0;
+    auto then = was.find(tid);
+    return (now->second - (then != was.end() ? then->second : 0)) / pictures;
+  };
+  for (const auto& [tid, cpu] : after.m_Cpu) {
+    const double us = spent(before.m_Cpu, after.m_Cpu, tid) * 1e6;
+    if (us > 0) {
+      rows.push_back({us, spent(before.m_Switches, after.m_Switches, tid),
+                      spent(before.m_Preempted, after.m_Preempted, tid)});
+    }
   }
-  std::sort(us.rbegin(), us.rend());
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.m_dCpuUs > b.m_dCpuUs; });
   std::string text;
-  for (double u : us) text += CBenchReport::Format(" %.0f", u);
+  for (const Row& r : rows)
+    text += CBenchReport::Format(" %.0f/%.1f/%.1f", r.m_dCpuUs, r.m_dSwitches, r.m_dPreempted);
   return text.empty() ? " none measurable" : text;
 }
 
@@ -117,8 +144,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   const int64_t fromPhoneUs = program.Phone().Record().NowUs();
   const uint64_t shown0 = program.Shown().Count();
   const double cpu0 = program.CpuSeconds();
-  const std::map<int, double> threads0 = program.ThreadCpuSeconds();
-  const std::map<int, double> switches0 = program.ThreadContextSwitches();
+  const ThreadReadings threads0 = ReadThreads(program);
   const double t0 = CBenchReport::NowSeconds();
   double residentKb = 0;
   while (CBenchReport::NowSeconds() - t0 < s.m_nSeconds) {
@@ -126,8 +152,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
     residentKb = std::max(residentKb, program.StatusKb("VmRSS"));
   }
   const double cpu1 = program.CpuSeconds();
-  const std::map<int, double> threads1 = program.ThreadCpuSeconds();
-  const std::map<int, double> switches1 = program.ThreadContextSwitches();
+  const ThreadReadings threads1 = ReadThreads(program);
   const uint64_t shown1 = program.Shown().Count();
   const double seconds = CBenchReport::NowSeconds() - t0;
   const double peakKb = program.StatusKb("VmHWM");
@@ -178,7 +203,10 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   CBareDecoder bare(screen.m_nWidth, screen.m_nHeight);
   const double decodeUs = bare.MedianUs(jpegs, kBareRounds);
   const double decodeCpuUs = bare.CpuUsPerPicture(jpegs, kBareRounds);
-  const double pausedCpuUs = bare.CpuUsAfterPause(jpegs, kPauseBeforeDecodeMs, kPausedDecodes);
+  std::vector<uint8_t> window(static_cast<size_t>(screen.m_nWidth) * screen.m_nHeight * 4);
+  double copyCpuUs = 0;
+  const double pausedCpuUs =
+      bare.CpuUsAfterPause(jpegs, kPauseBeforeDecodeMs, kPausedDecodes, window.data(), &copyCpuUs);
   const double pausedUs = bare.MedianAfterPauseUs(jpegs, kPauseBeforeDecodeMs, kPausedDecodes);
   const double median = CBenchReport::Median(latency);
   const double shown = static_cast<double>(moments.size());
@@ -197,7 +225,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   }
   // The road's floor: the program is gone, so the bare steps have the machine as it had.
   const double writesPerPicture = shown > 0 ? writes / shown : 0;
-  const double copyCpuUs = SurfaceCopyCpuUs(screen.m_nWidth, screen.m_nHeight);
+  const double warmCopyCpuUs = SurfaceCopyCpuUs(screen.m_nWidth, screen.m_nHeight);
   CBareVideoHandOff handOff(writes > 0 ? static_cast<size_t>(bytes / writes) : 0);
   double handOffCpuUs = -1;
   if (handOff.Start(&error)) handOffCpuUs = handOff.CpuUsPerRound(kHandOffRounds);
@@ -206,14 +234,14 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
     CBenchReport::Result("p'", "program-cpu-per-picture/road-floor-" + size, programCpuUs / floorCpuUs,
                          "ratio", "<=1.3");
     CBenchReport::Note(CBenchReport::Format(
-        "the road's floor: %.0f us a picture = decode after 30 ms asleep %.0f + surface copy %.0f + "
-        "%.1f WRTEs x bare hand-off %.1f",
-        floorCpuUs, pausedCpuUs, copyCpuUs, writesPerPicture, handOffCpuUs));
+        "the road's floor: %.0f us a picture = decode after 30 ms asleep %.0f + surface copy after it %.0f "
+        "(%.0f back to back) + %.1f WRTEs x bare hand-off %.1f",
+        floorCpuUs, pausedCpuUs, copyCpuUs, warmCopyCpuUs, writesPerPicture, handOffCpuUs));
   } else {
     CBenchReport::Note("the road's floor could not be measured");
   }
-  if (shown > 0 && !switches1.empty()) {
-    const std::vector<double> switches = PerThread(switches0, switches1);
+  if (shown > 0 && !threads1.m_Switches.empty()) {
+    const std::vector<double> switches = PerThread(threads0.m_Switches, threads1.m_Switches);
     CBenchReport::Result("w", "context-switches-per-picture-" + size,
                          std::accumulate(switches.begin(), switches.end(), 0.0) / shown, "count",
                          CBenchReport::Format("<=%.0f", 3 * writesPerPicture + 3));
@@ -239,7 +267,9 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   CBenchReport::Note(
       CBenchReport::Format("the phone wrote %.1f WRTEs a shown picture, %.0f bytes each (mean)",
                            writes / shown, writes > 0 ? bytes / writes : 0));
-  CBenchReport::Note("CPU us a shown picture, by thread, most first:" + ByThread(threads0, threads1, shown));
+  CBenchReport::Note(
+      "by thread, most CPU first, per shown picture: CPU us/context switches/of them preempted:" +
+      ByThread(threads0, threads1, shown));
   CBenchReport::Note(
       CBenchReport::Format("resident memory: %.1f MiB at most while counted, peak of the run %.1f MiB; "
                            "%.0f threads",
@@ -251,6 +281,16 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
 int main(int argc, char** argv) {
   Settings s;
   if (argc > 1 && std::string(argv[1]) == "--quick") s.m_nSeconds = 3;
+  // phonesim stands for a phone at the other end of a cable, whose threads never take a CPU from
+  // the program's: this process's threads (phonesim's, started from here, among them) run as
+  // SCHED_BATCH, which does not preempt a thread on waking. The program gets the default policy
+  // back as it starts (SCHED_RESET_ON_FORK) and sets its own threads' from their priorities.
+  const sched_param param = {};
+  if (sched_setscheduler(0, SCHED_BATCH | SCHED_RESET_ON_FORK, &param) != 0) {
+    CBenchReport::Note(
+        "the benchmark's threads could not be set to SCHED_BATCH: phonesim's wake-ups may "
+        "preempt the program's threads");
+  }
   for (const Screen& screen : kScreens) MeasureScreen(screen, s);
   return 0;
 }
