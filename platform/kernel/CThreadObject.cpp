@@ -1,5 +1,9 @@
 #include "platform/kernel/CThreadObject.h"
 
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 // A thread the kernel starts never takes the loader's lock. A driver's library end joins the
@@ -43,6 +47,24 @@ void CThreadObject::MarkEnded(DWORD exitCode) {
   CDispatcher::SatisfyWaiters(*this, wakes);
 }
 
+void CThreadObject::SetPriority(int priority) {
+  std::lock_guard<std::mutex> lock(m_SuspendLock);
+  m_nPriority.store(priority);
+  ApplyPolicy();
+}
+
+int CThreadObject::PolicyOf(int priority) {
+  return priority >= kDefaultPriority ? SCHED_BATCH : SCHED_OTHER;
+}
+
+void CThreadObject::ApplyPolicy() {
+  if (m_nNativeId == 0) return;
+  const sched_param param = {};
+  // A refusal (a sandbox that forbids the call) leaves the thread as it was: only the cost of
+  // its hand-offs depends on it.
+  sched_setscheduler(m_nNativeId, PolicyOf(m_nPriority.load()), &param);
+}
+
 bool CThreadObject::IsSignalledFor(DWORD) const {
   return m_bEnded;
 }
@@ -55,9 +77,16 @@ void CThreadObject::Run(std::shared_ptr<CThreadObject> self, LPTHREAD_START_ROUT
   t_object = &self;
   {
     std::unique_lock<std::mutex> lock(self->m_SuspendLock);
+    self->m_nNativeId = static_cast<int>(syscall(SYS_gettid));
+    self->ApplyPolicy();
     self->m_Resumed.wait(lock, [&] { return self->m_dwSuspendCount == 0; });
   }
   DWORD code = start(param);
+  {
+    // Its Linux id may name another thread once this one is gone.
+    std::lock_guard<std::mutex> lock(self->m_SuspendLock);
+    self->m_nNativeId = 0;
+  }
   self->MarkEnded(code);
   t_object = nullptr;
 }

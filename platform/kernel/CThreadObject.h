@@ -18,8 +18,17 @@ class CThreadObject : public CWaitableObject {
   CThreadObject(DWORD threadId, bool suspended);
 
   DWORD GetThreadId() const { return m_dwThreadId; }
-  void SetPriority(int priority) { m_nPriority.store(priority); }
+  // CE's scheduler lets a thread that becomes ready take a CPU from a running thread only when
+  // its priority is higher; Linux's fair class lets any thread it wakes preempt the running one
+  // when its share allows, which costs a hand-off between two threads of one priority two extra
+  // context switches each time the woken one lands on its waker's CPU. Without privileges a
+  // thread cannot be put above another, but it can be kept from preempting: a thread at CE's
+  // normal priority or below runs as SCHED_BATCH, which never preempts on waking, and one above
+  // normal in the fair class, where it takes the CPU from a batch thread as it would on CE.
+  void SetPriority(int priority);
   int GetPriority() const { return m_nPriority.load(); }
+  // The Linux scheduling policy a thread of this CE priority runs under.
+  static int PolicyOf(int priority);
 
   // Returns the suspend count before the call.
   DWORD Resume();
@@ -39,6 +48,10 @@ class CThreadObject : public CWaitableObject {
  private:
   const DWORD m_dwThreadId;
   std::atomic<int> m_nPriority{kDefaultPriority};
+  // The policy follows the priority under m_SuspendLock, from the thread's start on (its Linux
+  // id is known from then).
+  void ApplyPolicy();
+  int m_nNativeId = 0;  // guarded by m_SuspendLock
   std::mutex m_SuspendLock;
   std::condition_variable m_Resumed;
   DWORD m_dwSuspendCount;  // guarded by m_SuspendLock

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -378,6 +380,60 @@ TEST_F(KernelObjects, ThreadHandleIsSignalledWhenTheThreadEnds) {
   EXPECT_EQ(CeGetThreadPriority(th), 248);
   CloseHandle(th);
   CloseHandle(job.gate);
+}
+
+// A thread's Linux policy follows its CE priority: at normal or below it runs as SCHED_BATCH (it
+// never preempts the thread that woke it), above normal in the fair class. Each case sets the
+// priority while the thread is held suspended, and the thread reads its own policy; a second
+// priority set from outside while it runs is read again.
+struct PolicyJob {
+  HANDLE gate;
+  std::atomic<int> policyAtStart{-1};
+  std::atomic<int> policyAfter{-1};
+};
+
+DWORD ReportPolicy(LPVOID param) {
+  auto* job = static_cast<PolicyJob*>(param);
+  job->policyAtStart = sched_getscheduler(0);
+  if (WaitForSingleObject(job->gate, kLongWait) != WAIT_OBJECT_0) return 1;
+  job->policyAfter = sched_getscheduler(0);
+  return 0;
+}
+
+TEST_F(KernelObjects, AThreadsSchedulingPolicyFollowsItsPriority) {
+  const struct {
+    int m_nAtStart;
+    int m_nPolicyAtStart;
+    int m_nLater;
+    int m_nPolicyLater;
+  } kCases[] = {
+      {251, SCHED_BATCH, 250, SCHED_OTHER},
+      {255, SCHED_BATCH, 240, SCHED_OTHER},
+      {250, SCHED_OTHER, 251, SCHED_BATCH},
+      {0, SCHED_OTHER, 252, SCHED_BATCH},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_nAtStart);
+    PolicyJob job;
+    job.gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE th = CreateThread(nullptr, 0, ReportPolicy, &job, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(th, nullptr);
+    ASSERT_TRUE(CeSetThreadPriority(th, c.m_nAtStart));
+    ResumeThread(th);
+    // The thread has read its policy once it waits at the gate: it ends only after the gate opens.
+    while (job.policyAtStart == -1 && WaitForSingleObject(th, 1) == WAIT_TIMEOUT) {
+    }
+    ASSERT_TRUE(CeSetThreadPriority(th, c.m_nLater));
+    SetEvent(job.gate);
+    ASSERT_EQ(WaitForSingleObject(th, kLongWait), WAIT_OBJECT_0);
+    EXPECT_EQ(job.policyAtStart, c.m_nPolicyAtStart);
+    EXPECT_EQ(job.policyAfter, c.m_nPolicyLater);
+    // A thread that has ended keeps its priority, and its former Linux id is left alone.
+    EXPECT_TRUE(CeSetThreadPriority(th, c.m_nAtStart));
+    EXPECT_EQ(CeGetThreadPriority(th), c.m_nAtStart);
+    CloseHandle(th);
+    CloseHandle(job.gate);
+  }
 }
 
 TEST_F(KernelObjects, ClosingAThreadHandleDoesNotStopTheThread) {
