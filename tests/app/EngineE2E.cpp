@@ -410,6 +410,10 @@ bool EngineE2E::RunClock() {
   return ClockCommand("clock run", "clock runs");
 }
 
+bool EngineE2E::HoldClockBetweenVideoWaits() {
+  return HoldVideo() && HoldClock() && ReleaseVideo();
+}
+
 void EngineE2E::ReadFor(int ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
   std::string line;

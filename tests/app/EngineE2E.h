@@ -173,6 +173,11 @@ class EngineE2E : public ::testing::Test {
   bool HoldClock();
   bool MoveClock(uint32_t ms);
   bool RunClock();
+  // Holds the engine's clock while its video thread is parked between two waits, so that no wait
+  // of it lasts on the engine's clock more than the test moves the clock by: a loaded machine
+  // makes no gap the video thread would answer with a frame-rate request. The clock must run
+  // again before the quit, whose own waits read it.
+  bool HoldClockBetweenVideoWaits();
   bool Seen(const std::string& line) const;
   size_t Count(const std::string& line) const;
   // The lines read so far that start with `prefix`, in order.

@@ -58,16 +58,12 @@ class EngineFrameRate : public EngineE2E {
   }
 
   // Starts both with the engine's clock held from before its video thread's first wait (the
-  // thread starts parked when asked early, once the connection has begun), so that no wait of it
-  // lasts on the engine's clock more than what the test moves the clock by: a loaded machine
-  // makes no gap. The clock runs again before the quit, whose own waits read it.
+  // thread starts parked when asked early, once the connection has begun).
   void StartOnHeldClock(const std::vector<std::string>& phoneOptions,
                         const std::vector<std::string>& engineOptions = {}) {
     ASSERT_NO_FATAL_FAILURE(StartPhone(phoneOptions));
     ASSERT_NO_FATAL_FAILURE(StartEngine(engineOptions));
-    ASSERT_TRUE(HoldVideo()) << "the video thread never started";
-    ASSERT_TRUE(HoldClock());
-    ASSERT_TRUE(ReleaseVideo());
+    ASSERT_TRUE(HoldClockBetweenVideoWaits()) << "the video thread never started";
   }
 
   int QuitOnRunningClock() { return RunClock() ? Quit() : -1; }

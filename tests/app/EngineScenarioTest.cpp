@@ -234,6 +234,8 @@ TEST_F(EngineScenario, HappyPathSendsTheExactConnectSequence) {
 TEST_F(EngineScenario, FirstPictureIsSkippedAndTheSurfaceHoldsTheLastOne) {
   WriteNotifyConfig(m_Dir);
   ASSERT_NO_FATAL_FAILURE(Connect({"--fps", "2"}));
+  // Only a backlog may ask for another frame rate here, not a machine slow to pass a heartbeat on.
+  ASSERT_TRUE(HoldClockBetweenVideoWaits());
   // At 2 pictures a second, the announcement comes with the second picture, not the first. The
   // phone's record of a picture may be written a moment after the picture itself.
   ASSERT_TRUE(WaitForLog([](const SPhoneLog& l) { return l.m_Pictures.size() >= 2; }, 5000));
@@ -249,8 +251,9 @@ TEST_F(EngineScenario, FirstPictureIsSkippedAndTheSurfaceHoldsTheLastOne) {
   ASSERT_TRUE(ReleaseVideo());
   ASSERT_TRUE(Ping());
   EXPECT_EQ(Count("msg NMSG_CORVANE_GET_VIDEO_DATA 0 0"), 1u);
-  // Heartbeats flow while the encoder pauses: no frame-rate request.
+  // Heartbeats flow while the encoder pauses, and no backlog built up: no frame-rate request.
   EXPECT_TRUE(Log().Rx(0x0001800C).empty());
+  ASSERT_TRUE(RunClock());
   EXPECT_EQ(Quit(), 0);
 }
 
