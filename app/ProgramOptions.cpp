@@ -151,12 +151,16 @@ void PlugPhoneFromEnvironment(const char* pszProgram) {
   }
 }
 
+std::string ProgramDirText() {
+  return wce::HostPath(wce::ProgramDirectory());
+}
+
 void ReportMissingDriver(const char* pszProgram) {
   const std::u16string driver = KavlinkDriverPath();
   if (GetFileAttributesW(driver.c_str()) != INVALID_FILE_ATTRIBUTES) return;
-  std::fprintf(
-      stderr, "%s: the driver %s is missing in %s (the program's directory); no phone can be reached\n",
-      pszProgram, WceWideToUtf8(kKavlinkDriverFile).c_str(), wce::HostPath(wce::ProgramDirectory()).c_str());
+  std::fprintf(stderr,
+               "%s: the driver %s is missing in %s (the program's directory); no phone can be reached\n",
+               pszProgram, WceWideToUtf8(kKavlinkDriverFile).c_str(), ProgramDirText().c_str());
 }
 
 void WriteEndSurface(const ProgramOptions& options, const char* pszProgram) {

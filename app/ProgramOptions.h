@@ -70,6 +70,9 @@ void WriteEndSurface(const ProgramOptions& options, const char* pszProgram);
 // once, and again when the reason changes or the phone is reached after all.
 void PlugPhoneFromEnvironment(const char* pszProgram);
 
+// The program's directory as a host path, for the lines a person is told.
+std::string ProgramDirText();
+
 // A line on standard error when the driver is not in the program's directory: the link goes on
 // without a device, and the log alone would not tell a person why no phone is ever seen.
 void ReportMissingDriver(const char* pszProgram);

@@ -6,7 +6,6 @@
 #include "app/CAppConsoleMainWnd.h"
 #include "app/ProgramOptions.h"
 
-#include "platform/kernel/filesys.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/KernelHooks.h"
 #include "platform/kernel/wcestr.h"
@@ -61,10 +60,6 @@ std::string JoinNames(const std::vector<std::u16string>& names) {
     text += WceWideToUtf8(names[i]);
   }
   return text;
-}
-
-std::string ProgramDirText() {
-  return wce::HostPath(wce::ProgramDirectory());
 }
 
 std::u16string CommandLine(const std::vector<std::string>& words) {

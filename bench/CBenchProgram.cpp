@@ -115,25 +115,23 @@ std::map<int, double> CBenchProgram::ThreadCpuSeconds() const {
 
 std::map<int, double> CBenchProgram::ThreadContextSwitches() const {
   return PerThread("status", [](std::istream& in) {
-    std::string line;
-    double switches = 0;
-    while (std::getline(in, line)) {
-      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        switches += std::stod(line.substr(line.find(':') + 1));
-    }
-    return switches;
+    // The status file gives the voluntary count before the other.
+    const double voluntary = StatusValue(in, "voluntary_ctxt_switches");
+    const double preempted = StatusValue(in, "nonvoluntary_ctxt_switches");
+    return voluntary < 0 || preempted < 0 ? -1.0 : voluntary + preempted;
   });
 }
 
 std::map<int, double> CBenchProgram::ThreadPreemptions() const {
-  return PerThread("status", [](std::istream& in) {
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-        return std::stod(line.substr(line.find(':') + 1));
-    }
-    return -1.0;
-  });
+  return PerThread("status", [](std::istream& in) { return StatusValue(in, "nonvoluntary_ctxt_switches"); });
+}
+
+double CBenchProgram::StatusValue(std::istream& in, const std::string& field) {
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1));
+  }
+  return -1;
 }
 
 double CBenchProgram::StatCpuSeconds(const std::string& path) {
@@ -156,9 +154,5 @@ double CBenchProgram::StatCpuSeconds(const std::string& path) {
 
 double CBenchProgram::StatusKb(const std::string& field) const {
   std::ifstream in("/proc/" + std::to_string(m_Program.Pid()) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1));
-  }
-  return -1;
+  return StatusValue(in, field);
 }

@@ -49,6 +49,8 @@ class CBenchProgram {
   void DrainOutput();
   // User and system CPU time of a /proc stat file; -1 when it cannot be read.
   static double StatCpuSeconds(const std::string& path);
+  // The number on the next line "field:" of a /proc status file read from in; -1 when none follows.
+  static double StatusValue(std::istream& in, const std::string& field);
   // One value of each running thread, read from its /proc task file (a negative one is left out).
   std::map<int, double> PerThread(const char* file, double (*read)(std::istream&)) const;
 

@@ -28,7 +28,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <numeric>
 #include <string>
 #include <vector>
 
@@ -63,15 +62,20 @@ const int kPreEncoded = 32;
 const int kHandOffRounds = 2000;
 const int kSurfaceCopies = 50;
 
-// Each thread's difference between two per-thread readings (a thread new since the first counts
-// from 0).
-std::vector<double> PerThread(const std::map<int, double>& before, const std::map<int, double>& after) {
-  std::vector<double> spent;
-  for (const auto& [tid, value] : after) {
-    auto was = before.find(tid);
-    spent.push_back(value - (was != before.end() ? was->second : 0));
-  }
-  return spent;
+// What one thread's reading grew by between two per-thread readings (a thread new since the first
+// counts from 0, one gone by the second not at all).
+double Grown(const std::map<int, double>& before, const std::map<int, double>& after, int tid) {
+  auto now = after.find(tid);
+  if (now == after.end()) return 0;
+  auto then = before.find(tid);
+  return now->second - (then != before.end() ? then->second : 0);
+}
+
+// The same summed over the threads of the second reading.
+double GrownInAll(const std::map<int, double>& before, const std::map<int, double>& after) {
+  double total = 0;
+  for (const auto& entry : after) total += Grown(before, after, entry.first);
+  return total;
 }
 
 // One copy of a screen-size 32-bit surface repeated back to back, from warm caches: CPU
@@ -106,17 +110,12 @@ std::string ByThread(const ThreadReadings& before, const ThreadReadings& after, 
     double m_dCpuUs, m_dSwitches, m_dPreempted;
   };
   std::vector<Row> rows;
-  const auto spent = [&](const std::map<int, double>& was, const std::map<int, double>& is, int tid) {
-    auto now = is.find(tid);
-    if (now == is.end()) return 0.0;
-    auto then = was.find(tid);
-    return (now->second - (then != was.end() ? then->second : 0)) / pictures;
-  };
-  for (const auto& [tid, cpu] : after.m_Cpu) {
-    const double us = spent(before.m_Cpu, after.m_Cpu, tid) * 1e6;
+  for (const auto& entry : after.m_Cpu) {
+    const int tid = entry.first;
+    const double us = Grown(before.m_Cpu, after.m_Cpu, tid) * 1e6 / pictures;
     if (us > 0) {
-      rows.push_back({us, spent(before.m_Switches, after.m_Switches, tid),
-                      spent(before.m_Preempted, after.m_Preempted, tid)});
+      rows.push_back({us, Grown(before.m_Switches, after.m_Switches, tid) / pictures,
+                      Grown(before.m_Preempted, after.m_Preempted, tid) / pictures});
     }
   }
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.m_dCpuUs > b.m_dCpuUs; });
@@ -241,9 +240,8 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
     CBenchReport::Note("the road's floor could not be measured");
   }
   if (shown > 0 && !threads1.m_Switches.empty()) {
-    const std::vector<double> switches = PerThread(threads0.m_Switches, threads1.m_Switches);
     CBenchReport::Result("w", "context-switches-per-picture-" + size,
-                         std::accumulate(switches.begin(), switches.end(), 0.0) / shown, "count",
+                         GrownInAll(threads0.m_Switches, threads1.m_Switches) / shown, "count",
                          CBenchReport::Format("<=%.0f", 3 * writesPerPicture + 3));
   }
   if (residentKb > 0) {

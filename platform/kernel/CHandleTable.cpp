@@ -119,6 +119,7 @@ bool CHandleTable::Close(HANDLE h) {
   }
   return true;
 }
+
 HANDLE CHandleTable::CreateNamed(const std::u16string& name, CKernelObject::Type type,
                                  const std::function<std::shared_ptr<CKernelObject>()>& make, bool& existed) {
   std::lock_guard<std::mutex> lock(m_Lock);

@@ -53,16 +53,13 @@ void CThreadObject::SetPriority(int priority) {
   ApplyPolicy();
 }
 
-int CThreadObject::PolicyOf(int priority) {
-  return priority >= kDefaultPriority ? SCHED_BATCH : SCHED_OTHER;
-}
-
 void CThreadObject::ApplyPolicy() {
   if (m_nNativeId == 0) return;
   const sched_param param = {};
   // A refusal (a sandbox that forbids the call) leaves the thread as it was: only the cost of
   // its hand-offs depends on it.
-  sched_setscheduler(m_nNativeId, PolicyOf(m_nPriority.load()), &param);
+  const int policy = m_nPriority.load() >= kDefaultPriority ? SCHED_BATCH : SCHED_OTHER;
+  sched_setscheduler(m_nNativeId, policy, &param);
 }
 
 bool CThreadObject::IsSignalledFor(DWORD) const {

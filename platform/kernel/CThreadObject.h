@@ -27,8 +27,6 @@ class CThreadObject : public CWaitableObject {
   // normal in the fair class, where it takes the CPU from a batch thread as it would on CE.
   void SetPriority(int priority);
   int GetPriority() const { return m_nPriority.load(); }
-  // The Linux scheduling policy a thread of this CE priority runs under.
-  static int PolicyOf(int priority);
 
   // Returns the suspend count before the call.
   DWORD Resume();

@@ -4,11 +4,6 @@
 
 namespace wce {
 
-namespace {
-// The most waiting IN transfers one move fills: more than a driver keeps pending.
-constexpr size_t kPartsAtOnce = 16;
-}  // namespace
-
 CUsbDevice::CUsbDevice(const DeviceSpec& desc) {
   m_Endpoints.resize(desc.m_Interfaces.size());
   m_Interfaces.resize(desc.m_Interfaces.size());
@@ -167,9 +162,9 @@ void CUsbDevice::ServeInLocked(BYTE endpoint, DoneList& done) {
       if (m_bInEnded) break;
       // A bulk IN transfer ends with a short packet: it takes what is there, up to its length.
       // The transfers waiting behind it with a length of their own are filled by the same move.
-      InPart parts[kPartsAtOnce];
+      InPart parts[kMaxInParts];
       size_t count = 0;
-      for (size_t i = 0; i < in.m_Pending.size() && count < kPartsAtOnce; ++i) {
+      for (size_t i = 0; i < in.m_Pending.size() && count < kMaxInParts; ++i) {
         CUsbTransfer* next = in.m_Pending[i];
         if (next->m_dwLength == 0) break;
         parts[count++] = InPart{next->m_pData, next->m_dwLength};

@@ -130,8 +130,10 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
     BYTE* m_pData;
     DWORD m_dwLength;
   };
+  // The most buffers one ReceiveInParts is given: more than a driver keeps transfers pending.
+  static constexpr size_t kMaxInParts = 16;
   // As ReceiveIn, over several buffers filled in order (the transfers waiting one behind the
-  // other): the count of bytes moved into them all. By default one ReceiveIn each, up to the
+  // other, at most kMaxInParts): the count of bytes moved into them all. By default one ReceiveIn each, up to the
   // first buffer left short; a device that can move them at once overrides it.
   virtual DWORD ReceiveInParts(BYTE endpoint, const InPart* parts, size_t count, bool* ended);
   // A transfer waits that the backend's thread, asleep without watching for bytes, is to serve.

@@ -134,10 +134,8 @@ int CUsbTcpBackend::Connect(const std::string& host, uint16_t port, int* pnError
   }
   *pnError = 0;
   pWhat->clear();
-  if (fd >= 0) {
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
   return fd;
 }
 

@@ -1,20 +1,16 @@
 #include "platform/usbd/CUsbTcpDevice.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 namespace wce {
 
-CUsbTcpDevice::CUsbTcpDevice(int fd, const DeviceSpec& desc)
-    : CUsbDevice(desc), m_nFd(fd), m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+CUsbTcpDevice::CUsbTcpDevice(int fd, const DeviceSpec& desc) : CUsbDevice(desc), m_nFd(fd) {}
 
 CUsbTcpDevice::~CUsbTcpDevice() {
   if (m_nFd >= 0) close(m_nFd);
-  if (m_nWakeFd >= 0) close(m_nWakeFd);
 }
 
 void CUsbTcpDevice::Shutdown() {
@@ -50,10 +46,10 @@ DWORD CUsbTcpDevice::ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* en
 }
 
 DWORD CUsbTcpDevice::ReceiveInParts(BYTE, const InPart* parts, size_t count, bool* ended) {
-  iovec vectors[16];
+  iovec vectors[kMaxInParts];
   msghdr message = {};
   message.msg_iov = vectors;
-  for (size_t i = 0; i < count && i < sizeof(vectors) / sizeof(vectors[0]); ++i) {
+  for (size_t i = 0; i < count && i < kMaxInParts; ++i) {
     vectors[i].iov_base = parts[i].m_pData;
     vectors[i].iov_len = parts[i].m_dwLength;
     ++message.msg_iovlen;
@@ -72,16 +68,7 @@ DWORD CUsbTcpDevice::ReceiveInParts(BYTE, const InPart* parts, size_t count, boo
 }
 
 void CUsbTcpDevice::WakeBackend() {
-  const uint64_t one = 1;
-  // A full counter already wakes the backend.
-  while (write(m_nWakeFd, &one, sizeof(one)) < 0 && errno == EINTR) {
-  }
-}
-
-void CUsbTcpDevice::TakeWake() {
-  uint64_t count = 0;
-  while (read(m_nWakeFd, &count, sizeof(count)) < 0 && errno == EINTR) {
-  }
+  m_Wake.Signal();
 }
 
 }  // namespace wce

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/usbd/CUsbDevice.h"
+#include "platform/usbd/CWakeFd.h"
 
 #include <atomic>
 #include <mutex>
@@ -21,8 +22,8 @@ class CUsbTcpDevice : public CUsbDevice {
   int Fd() const { return m_nFd; }
   // Readable when the backend's thread is to look at the device again (WakeBackend); the backend
   // empties it with TakeWake.
-  int WakeFd() const { return m_nWakeFd; }
-  void TakeWake();
+  int WakeFd() const { return m_Wake.Fd(); }
+  void TakeWake() { m_Wake.Drain(); }
   // Wakes a blocked send; the socket itself is closed with the device.
   void Shutdown();
   // Ends the connection: the backend sees it end, detaches the device and connects again after
@@ -41,7 +42,7 @@ class CUsbTcpDevice : public CUsbDevice {
 
  private:
   int m_nFd;
-  int m_nWakeFd;
+  CWakeFd m_Wake;
   std::mutex m_SendLock;
   // Set by whoever resets the device (a client's thread), read by the backend's thread.
   std::atomic<bool> m_bResetAsked{false};

@@ -3,14 +3,10 @@
 #include "platform/kernel/kernel.h"
 #include "platform/usbd/CUsbDevice.h"
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <map>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace wce {
 
@@ -32,15 +28,9 @@ thread_local const CUsbWaitPump* t_pInside = nullptr;
 
 }  // namespace
 
-CUsbWaitPump::CUsbWaitPump() : m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-CUsbWaitPump::~CUsbWaitPump() {
-  if (m_nWakeFd >= 0) close(m_nWakeFd);
-}
-
 bool CUsbWaitPump::Attach(CUsbTransfer* t) {
   const HANDLE ev = static_cast<HANDLE>(t->m_pParam);
-  if (!ev || m_nWakeFd < 0) return false;
+  if (!ev || m_Wake.Fd() < 0) return false;
   {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_State = State::kAttached;
@@ -126,9 +116,9 @@ void CUsbWaitPump::Pump(DWORD ms) {
       if (left.count() <= 0) break;
       wait = left.count() < INT_MAX ? static_cast<int>(left.count()) : INT_MAX;
     }
-    pollfd p[2] = {{m_nWakeFd, POLLIN, 0}, {socket, POLLIN, 0}};
+    pollfd p[2] = {{m_Wake.Fd(), POLLIN, 0}, {socket, POLLIN, 0}};
     const int ready = poll(p, watch ? 2 : 1, wait);
-    if (ready > 0 && (p[0].revents & POLLIN)) TakeInterrupt();
+    if (ready > 0 && (p[0].revents & POLLIN)) m_Wake.Drain();
   }
   device->LeavePump(endpoint);
   t_pInside = outer;
@@ -141,24 +131,14 @@ void CUsbWaitPump::Interrupt() {
   m_bInterrupted.store(true);
   // The flag and the count are both sequentially consistent: either a thread entering sees the
   // flag before it sleeps, or the count shows it here and the eventfd wakes it.
-  if (m_nInside.load() > (t_pInside == this ? 1 : 0)) {
-    const uint64_t one = 1;
-    while (write(m_nWakeFd, &one, sizeof(one)) < 0 && errno == EINTR) {
-    }
-  }
+  if (m_nInside.load() > (t_pInside == this ? 1 : 0)) m_Wake.Signal();
 }
 
 void CUsbWaitPump::Nap(DWORD ms) {
   if (m_bInterrupted.exchange(false)) return;
-  pollfd p{m_nWakeFd, POLLIN, 0};
+  pollfd p{m_Wake.Fd(), POLLIN, 0};
   if (poll(&p, 1, ms < static_cast<DWORD>(kDetachedNapMs) ? static_cast<int>(ms) : kDetachedNapMs) > 0)
-    TakeInterrupt();
-}
-
-void CUsbWaitPump::TakeInterrupt() {
-  uint64_t count = 0;
-  while (read(m_nWakeFd, &count, sizeof(count)) < 0 && errno == EINTR) {
-  }
+    m_Wake.Drain();
 }
 
 }  // namespace wce

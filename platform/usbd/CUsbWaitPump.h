@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/kernel/CWaitPump.h"
+#include "platform/usbd/CWakeFd.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,8 +19,7 @@ struct CUsbTransfer;
 
 class CUsbWaitPump : public IWaitPump {
  public:
-  CUsbWaitPump();
-  ~CUsbWaitPump() override;
+  CUsbWaitPump() = default;
   CUsbWaitPump(const CUsbWaitPump&) = delete;
   CUsbWaitPump& operator=(const CUsbWaitPump&) = delete;
 
@@ -36,9 +36,8 @@ class CUsbWaitPump : public IWaitPump {
   enum class State { kDetached, kAttached, kDetaching };
   // A short sleep on the interrupt alone, for a wait that comes while no transfer is attached.
   void Nap(DWORD ms);
-  void TakeInterrupt();
 
-  const int m_nWakeFd;
+  CWakeFd m_Wake;
   std::atomic<bool> m_bInterrupted{false};
   // Threads inside Pump; changed under m_Lock, read by Interrupt without it.
   std::atomic<int> m_nInside{0};
