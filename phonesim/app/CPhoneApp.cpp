@@ -360,9 +360,10 @@ void CPhoneApp::Send(std::vector<SOut>& out) {
   }
 }
 
-uint32_t CPhoneApp::Timestamp() const {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_StartTime).count());
+uint32_t CPhoneApp::Timestamp() const { return Timestamp(Clock::now()); }
+
+uint32_t CPhoneApp::Timestamp(Clock::time_point at) const {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - m_StartTime).count());
 }
 
 void CPhoneApp::Changed() {
@@ -769,6 +770,7 @@ void CPhoneApp::SendFlood(const SAppInjection& inj) {
 
 void CPhoneApp::SendHeartbeat() {
   std::shared_ptr<IStreamLink> link;
+  uint32_t stamp = 0;
   {
     std::lock_guard<std::mutex> g(m_Lock);
     auto now = Clock::now();
@@ -776,10 +778,13 @@ void CPhoneApp::SendHeartbeat() {
     if (now - m_LastVideo < HeartbeatInterval()) return;
     link = m_Channels[APP_CH_VIDEO].m_pLink;
     m_LastVideo = now;
+    // Stamped with the reading the interval is kept from: a thread held between here and the
+    // write cannot make two heartbeats' stamps closer than the interval.
+    stamp = Timestamp(now);
     ++m_nHeartbeats;
     Changed();
   }
-  std::vector<uint8_t> bytes = CAppProtocol::StreamFrame(APPMSG_HEARTBEAT, Timestamp(), nullptr, 0);
+  std::vector<uint8_t> bytes = CAppProtocol::StreamFrame(APPMSG_HEARTBEAT, stamp, nullptr, 0);
   link->Write(bytes.data(), bytes.size());
 }
 

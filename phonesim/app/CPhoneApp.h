@@ -179,6 +179,8 @@ class CPhoneApp {
   void Send(std::vector<SOut>& out);                                          // m_Lock not held
   void Event(const std::string& event);  // faults waiting for it; m_Lock not needed
   uint32_t Timestamp() const;
+  // The stamp of a frame sent at `at`: a frame timed from a clock reading carries that reading.
+  uint32_t Timestamp(std::chrono::steady_clock::time_point at) const;
   void Changed();  // m_Lock held
   void WorkerLoop();
   bool SendPicture();
