@@ -360,10 +360,13 @@ void CPhoneApp::Send(std::vector<SOut>& out) {
   }
 }
 
-uint32_t CPhoneApp::Timestamp() const { return Timestamp(Clock::now()); }
+uint32_t CPhoneApp::Timestamp() const {
+  return Timestamp(Clock::now());
+}
 
 uint32_t CPhoneApp::Timestamp(Clock::time_point at) const {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - m_StartTime).count());
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(at - m_StartTime).count());
 }
 
 void CPhoneApp::Changed() {
