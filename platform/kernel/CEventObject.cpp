@@ -42,6 +42,17 @@ DWORD CEventObject::GetData() const {
 
 void CEventObject::SetPump(IWaitPump* pump) {
   std::unique_lock<std::mutex> lock(Lock());
+  SwapPump(lock, pump);
+}
+
+bool CEventObject::ClearPump(IWaitPump* pump) {
+  std::unique_lock<std::mutex> lock(Lock());
+  if (m_pPump.load(std::memory_order_relaxed) != pump) return false;
+  SwapPump(lock, nullptr);
+  return true;
+}
+
+void CEventObject::SwapPump(std::unique_lock<std::mutex>& lock, IWaitPump* pump) {
   IWaitPump* old = m_pPump.load(std::memory_order_relaxed);
   m_pPump.store(pump, std::memory_order_relaxed);
   if (old != nullptr) {

@@ -22,6 +22,8 @@ class CEventObject : public CWaitableObject {
 
   // nullptr detaches; returns once no thread is inside the pump it replaces.
   void SetPump(IWaitPump* pump);
+  // Detaches pump if it is the one attached (false otherwise), as SetPump(nullptr) does.
+  bool ClearPump(IWaitPump* pump);
   // A wait on this event alone. False when no pump is attached: the caller waits as usual.
   // Otherwise `result` is WAIT_OBJECT_0 or WAIT_TIMEOUT; a pump detached meanwhile hands the
   // rest of the wait back to the caller (false, `ms` left).
@@ -34,6 +36,9 @@ class CEventObject : public CWaitableObject {
   // After a set or pulse: the pump, if any, is told outside the event's lock (it may take locks
   // of its own that are held around a SetEvent), and cannot be detached until told.
   void InterruptPump(std::unique_lock<std::mutex>& lock);
+  // Under the event's lock: attaches pump in place of the one attached, and returns once no
+  // thread is inside the one replaced.
+  void SwapPump(std::unique_lock<std::mutex>& lock, IWaitPump* pump);
   void LeavePump();
 
   const bool m_bManualReset;

@@ -297,6 +297,11 @@ BOOL SetEventWaitPump(HANDLE h, IWaitPump* pump) {
   return TRUE;
 }
 
+BOOL ClearEventWaitPump(HANDLE h, IWaitPump* pump) {
+  auto ev = LookupEvent(h);
+  return ev && pump && ev->ClearPump(pump) ? TRUE : FALSE;
+}
+
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   DWORD owner = initialOwner ? GetCurrentThreadId() : 0;
   return CreateNamedObject(name, CKernelObject::Type::Mutex,

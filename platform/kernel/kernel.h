@@ -83,6 +83,10 @@ DWORD GetEventData(HANDLE ev);
 // only once no thread is inside the pump for that event.
 class IWaitPump;
 BOOL SetEventWaitPump(HANDLE hEvent, IWaitPump* pump);
+// Our own: detaches pump from hEvent only if it is the one attached, so a late detach cannot take
+// off a pump attached since (to an event that was given the handle of one closed, say). FALSE when
+// it was not attached or hEvent is not an event; returns as SetEventWaitPump(hEvent, nullptr) does.
+BOOL ClearEventWaitPump(HANDLE hEvent, IWaitPump* pump);
 
 // ---- mutexes (named; ERROR_ALREADY_EXISTS when the name was taken, here or, on a shared bus, by
 // another program)

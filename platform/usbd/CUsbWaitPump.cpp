@@ -5,20 +5,11 @@
 
 #include <chrono>
 #include <climits>
-#include <map>
 #include <poll.h>
 
 namespace wce {
 
 namespace {
-
-// The pump each event was last given: a transfer closed late (its event closed meanwhile and the
-// handle given to another event) must not take off the pump of another transfer.
-std::mutex g_AttachLock;
-std::map<HANDLE, CUsbWaitPump*>& AttachedPumps() {
-  static std::map<HANDLE, CUsbWaitPump*> pumps;
-  return pumps;
-}
 
 // A wait that still comes to a pump taken off its event looks at the event again this often.
 const int kDetachedNapMs = 10;
@@ -39,12 +30,7 @@ bool CUsbWaitPump::Attach(CUsbTransfer* t) {
     m_byEndpoint = t->m_byEndpoint;
     m_bInterrupted.store(false);
   }
-  bool attached;
-  {
-    std::lock_guard<std::mutex> lock(g_AttachLock);
-    attached = SetEventWaitPump(ev, this) != FALSE;
-    if (attached) AttachedPumps()[ev] = this;
-  }
+  const bool attached = SetEventWaitPump(ev, this) != FALSE;
   if (!attached) {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_State = State::kDetached;
@@ -65,14 +51,9 @@ void CUsbWaitPump::Detach() {
     ev = m_hEvent;
   }
   Interrupt();
-  {
-    std::lock_guard<std::mutex> lock(g_AttachLock);
-    auto it = AttachedPumps().find(ev);
-    if (it != AttachedPumps().end() && it->second == this) {
-      SetEventWaitPump(ev, nullptr);
-      AttachedPumps().erase(it);
-    }
-  }
+  // Only if still ours: a transfer closed late (its event closed meanwhile and the handle given
+  // to another event) must not take off the pump of another transfer.
+  ClearEventWaitPump(ev, this);
   // A wait on an event closed meanwhile is no longer the kernel's to wait for: it is ours.
   std::shared_ptr<CUsbDevice> device;
   {

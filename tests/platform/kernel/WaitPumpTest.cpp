@@ -190,26 +190,50 @@ TEST_F(WaitPump, ASetFromElsewhereInterruptsThePump) {
   }
 }
 
-// Detaching tells the thread inside to come out and returns only once it has; the thread then
-// waits as any other and ends by the event.
+// Detaching tells the thread inside to come out and returns only once it has, whether the pump
+// is replaced by none or cleared by name; the thread then waits as any other and ends by the event.
 TEST_F(WaitPump, DetachWaitsForTheThreadInsideThePump) {
+  for (const bool byName : {false, true}) {
+    SCOPED_TRACE(byName ? "cleared by name" : "replaced by none");
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    CBlockingPump pump;
+    pump.m_bSlowToLeave = true;
+    ASSERT_TRUE(SetEventWaitPump(ev, &pump));
+    PumpWaitJob job;
+    job.ev = ev;
+    HANDLE th = CreateThread(nullptr, 0, PumpWaitThread, &job, 0, nullptr);
+    ASSERT_TRUE(pump.WaitEntered(1));
+    ASSERT_TRUE(byName ? ClearEventWaitPump(ev, &pump) : SetEventWaitPump(ev, nullptr));
+    EXPECT_EQ(pump.Inside(), 0);
+    EXPECT_EQ(pump.Interrupts(), 1);
+    EXPECT_EQ(WaitForSingleObject(th, 0), WAIT_TIMEOUT);
+    SetEvent(ev);
+    ASSERT_EQ(WaitForSingleObject(th, kLongWait), WAIT_OBJECT_0);
+    EXPECT_EQ(job.result.load(), WAIT_OBJECT_0);
+    EXPECT_EQ(pump.Interrupts(), 1) << "a set after the detach does not reach the pump";
+    CloseHandle(th);
+    CloseHandle(ev);
+  }
+}
+
+// A clear by name takes off only the pump it names: a late detach of one pump leaves the pump
+// attached since in place, and the waits go on working it.
+TEST_F(WaitPump, AClearTakesOffOnlyThePumpItNames) {
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  CBlockingPump pump;
-  pump.m_bSlowToLeave = true;
-  ASSERT_TRUE(SetEventWaitPump(ev, &pump));
-  PumpWaitJob job;
-  job.ev = ev;
-  HANDLE th = CreateThread(nullptr, 0, PumpWaitThread, &job, 0, nullptr);
-  ASSERT_TRUE(pump.WaitEntered(1));
-  ASSERT_TRUE(SetEventWaitPump(ev, nullptr));
-  EXPECT_EQ(pump.Inside(), 0);
-  EXPECT_EQ(pump.Interrupts(), 1);
-  EXPECT_EQ(WaitForSingleObject(th, 0), WAIT_TIMEOUT);
-  SetEvent(ev);
-  ASSERT_EQ(WaitForSingleObject(th, kLongWait), WAIT_OBJECT_0);
-  EXPECT_EQ(job.result.load(), WAIT_OBJECT_0);
-  EXPECT_EQ(pump.Interrupts(), 1) << "a set after the detach does not reach the pump";
-  CloseHandle(th);
+  CSettingPump attached(ev, 1), other(ev, 1);
+  EXPECT_FALSE(ClearEventWaitPump(ev, &attached)) << "nothing attached yet";
+  ASSERT_TRUE(SetEventWaitPump(ev, &attached));
+  EXPECT_FALSE(ClearEventWaitPump(ev, &other));
+  EXPECT_EQ(WaitForSingleObject(ev, kLongWait), WAIT_OBJECT_0);
+  EXPECT_EQ(attached.m_nCalls.load(), 1) << "the pump attached was taken off by another's clear";
+  EXPECT_EQ(other.m_nInterrupts.load(), 0);
+  EXPECT_TRUE(ClearEventWaitPump(ev, &attached));
+  EXPECT_EQ(WaitForSingleObject(ev, 20), WAIT_TIMEOUT);
+  EXPECT_EQ(attached.m_nCalls.load(), 1) << "a wait still pumped after the clear";
+  EXPECT_FALSE(ClearEventWaitPump(ev, &attached));
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+  EXPECT_FALSE(ClearEventWaitPump(mutex, &attached));
+  CloseHandle(mutex);
   CloseHandle(ev);
 }
 
