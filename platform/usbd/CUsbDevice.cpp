@@ -233,26 +233,21 @@ CUsbTransfer* CUsbDevice::IssueBulkTransfer(CUsbPipe* pipe, LPTRANSFER_NOTIFY_RO
   DoneList done;
   bool wake = false;
   if (in) {
-    bool left;
-    {
-      std::lock_guard<std::mutex> lock(dev->m_Lock);
-      t->m_nSerial = ++dev->m_nInSerial;
-      dev->m_In[t->m_byEndpoint].m_Pending.push_back(t);
-      dev->ServeInLocked(t->m_byEndpoint, done);
-      left = !t->m_bComplete;
+    // Its waiter is to receive the bytes itself when it waits for an event of its own: then no
+    // other thread need wake for them. It receives them for every transfer pending by then, so
+    // the transfers a driver issues one after the other are filled by one receive, not one each.
+    bool pumped = false;
+    if (param && dev->InPollFd() >= 0) {
+      if (!t->m_pPump) t->m_pPump = std::make_unique<CUsbWaitPump>();
+      pumped = t->m_pPump->Attach(t);
     }
-    if (left) {
-      // Its waiter is to receive the bytes itself when it waits for an event of its own: then
-      // no other thread need wake for them.
-      bool pumped = false;
-      if (param && dev->InPollFd() >= 0) {
-        if (!t->m_pPump) t->m_pPump = std::make_unique<CUsbWaitPump>();
-        pumped = t->m_pPump->Attach(t);
-      }
-      std::lock_guard<std::mutex> lock(dev->m_Lock);
-      t->m_bPumped = pumped;
-      wake = !t->m_bComplete && dev->BackendNeededLocked(dev->m_In[t->m_byEndpoint]);
-    }
+    std::lock_guard<std::mutex> lock(dev->m_Lock);
+    t->m_nSerial = ++dev->m_nInSerial;
+    t->m_bPumped = pumped;
+    dev->m_In[t->m_byEndpoint].m_Pending.push_back(t);
+    // One nobody waits to receive for takes what is there at once, on the issuing thread.
+    if (!pumped) dev->ServeInLocked(t->m_byEndpoint, done);
+    wake = !t->m_bComplete && dev->BackendNeededLocked(dev->m_In[t->m_byEndpoint]);
   } else {
     bool stalled;
     {

@@ -2,9 +2,9 @@
 // bulk transfers queued on them. A backend (TCP, scripted) derives from it, hands out the bytes
 // that wait on an IN endpoint in ReceiveIn and sends OUT data in SendOut. The host keeps no bytes
 // of its own: an IN transfer takes them straight from the backend into its buffer, in the thread
-// that finds them there (the issuing thread when they were there first, else the thread waiting
-// for its event, else the backend's), so a device whose driver reads nothing is held back by its
-// own link.
+// that finds them there (the thread waiting for its event; for a transfer with no event of its own
+// the issuing thread when they were there first; else the backend's), so a device whose driver
+// reads nothing is held back by its own link.
 #pragma once
 
 #include "platform/usbd/CUsbWaitPump.h"

@@ -522,50 +522,80 @@ TEST_F(UsbHostTest, ThePhoneClosingUnplugsTheDevice) {
   }
 }
 
-// A transfer left pending on an event of its own is received by the thread that waits for the
-// event: here no backend thread exists at all, so the wait ends only if the waiter takes the
-// phone's bytes itself, and it completes the transfers pending behind in order as well.
-TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItself) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  auto device = std::make_shared<CUsbTcpDevice>(sv[0], AdbPhoneSpec());
-  wce::CUsbHost::GetInstance().AttachDevice(device);
-  USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == device; });
-  ASSERT_NE(h, nullptr);
-  LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
-  USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
-  ASSERT_NE(in, nullptr);
-  const size_t before = EventCompletions().Threads().size();
-  HANDLE ev[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  BYTE buf[2][8] = {};
-  USB_TRANSFER t[2];
-  for (int i = 0; i < 2; ++i) {
-    t[i] = m_funcs->lpIssueBulkTransfer(in, SetEventAndLog, ev[i], USB_IN_TRANSFER, 8, buf[i], 0);
-    ASSERT_NE(t[i], nullptr);
-    EXPECT_FALSE(m_funcs->lpIsTransferComplete(t[i]));
+// Counts the receives that moved bytes, to show how many the pending transfers took.
+class CCountingTcpDevice : public CUsbTcpDevice {
+ public:
+  using CUsbTcpDevice::CUsbTcpDevice;
+  int Receives() const { return m_nReceives.load(); }
+
+ protected:
+  DWORD ReceiveInParts(BYTE endpoint, const InPart* parts, size_t count, bool* ended) override {
+    const DWORD n = CUsbTcpDevice::ReceiveInParts(endpoint, parts, count, ended);
+    if (n > 0) ++m_nReceives;
+    return n;
   }
-  const BYTE sent[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  ASSERT_EQ(send(sv[1], sent, sizeof(sent), MSG_NOSIGNAL), 12);
-  ASSERT_EQ(WaitForSingleObject(ev[0], kGiveUpMs), WAIT_OBJECT_0) << "nobody received the bytes";
-  EXPECT_EQ(WaitForSingleObject(ev[1], 0), WAIT_OBJECT_0);
-  const std::vector<std::thread::id> threads = EventCompletions().Threads();
-  EXPECT_EQ(
-      std::vector<std::thread::id>(threads.begin() + static_cast<std::ptrdiff_t>(before), threads.end()),
-      (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
-  const DWORD expected[2] = {8, 4};
-  for (int i = 0; i < 2; ++i) {
-    DWORD bytes = 0, error = 99;
-    ASSERT_TRUE(m_funcs->lpGetTransferStatus(t[i], &bytes, &error));
-    EXPECT_EQ(bytes, expected[i]) << i;
-    EXPECT_EQ(error, USB_NO_ERROR);
-    EXPECT_EQ(std::vector<BYTE>(buf[i], buf[i] + bytes),
-              std::vector<BYTE>(sent + 8 * i, sent + 8 * i + bytes));
-    m_funcs->lpCloseTransfer(t[i]);
-    CloseHandle(ev[i]);
+
+ private:
+  std::atomic<int> m_nReceives{0};
+};
+
+// A transfer pending on an event of its own is received by the thread that waits for the event:
+// here no backend thread exists at all, so the wait ends only if the waiter takes the phone's
+// bytes itself. It fills every transfer pending behind in order with the same receive, whether
+// the bytes came before the transfers were issued or after: transfers issued one after the other
+// cost one receive, not one each.
+TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItselfInOneReceive) {
+  for (const bool bytesFirst : {false, true}) {
+    SCOPED_TRACE(bytesFirst ? "the bytes came before the transfers" : "the bytes came after");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    auto device = std::make_shared<CCountingTcpDevice>(sv[0], AdbPhoneSpec());
+    wce::CUsbHost::GetInstance().AttachDevice(device);
+    USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == device; });
+    ASSERT_NE(h, nullptr);
+    LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
+    USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
+    ASSERT_NE(in, nullptr);
+    const BYTE sent[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    if (bytesFirst) {
+      ASSERT_EQ(send(sv[1], sent, sizeof(sent), MSG_NOSIGNAL), 20);
+    }
+    const size_t before = EventCompletions().Threads().size();
+    HANDLE ev[3] = {};
+    BYTE buf[3][8] = {};
+    USB_TRANSFER t[3];
+    for (int i = 0; i < 3; ++i) {
+      ev[i] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+      t[i] = m_funcs->lpIssueBulkTransfer(in, SetEventAndLog, ev[i], USB_IN_TRANSFER, 8, buf[i], 0);
+      ASSERT_NE(t[i], nullptr);
+      EXPECT_FALSE(m_funcs->lpIsTransferComplete(t[i])) << i;
+    }
+    if (!bytesFirst) {
+      ASSERT_EQ(send(sv[1], sent, sizeof(sent), MSG_NOSIGNAL), 20);
+    }
+    ASSERT_EQ(WaitForSingleObject(ev[0], kGiveUpMs), WAIT_OBJECT_0) << "nobody received the bytes";
+    EXPECT_EQ(WaitForSingleObject(ev[1], 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(ev[2], 0), WAIT_OBJECT_0);
+    EXPECT_EQ(device->Receives(), 1);
+    const std::vector<std::thread::id> threads = EventCompletions().Threads();
+    EXPECT_EQ(
+        std::vector<std::thread::id>(threads.begin() + static_cast<std::ptrdiff_t>(before), threads.end()),
+        std::vector<std::thread::id>(3, std::this_thread::get_id()));
+    const DWORD expected[3] = {8, 8, 4};
+    for (int i = 0; i < 3; ++i) {
+      DWORD bytes = 0, error = 99;
+      ASSERT_TRUE(m_funcs->lpGetTransferStatus(t[i], &bytes, &error));
+      EXPECT_EQ(bytes, expected[i]) << i;
+      EXPECT_EQ(error, USB_NO_ERROR);
+      EXPECT_EQ(std::vector<BYTE>(buf[i], buf[i] + bytes),
+                std::vector<BYTE>(sent + 8 * i, sent + 8 * i + bytes));
+      m_funcs->lpCloseTransfer(t[i]);
+      CloseHandle(ev[i]);
+    }
+    m_funcs->lpClosePipe(in);
+    wce::CUsbHost::GetInstance().DetachDevice(device);
+    close(sv[1]);
   }
-  m_funcs->lpClosePipe(in);
-  wce::CUsbHost::GetInstance().DetachDevice(device);
-  close(sv[1]);
 }
 
 // A waiter that sleeps on several objects at once does not receive the bytes itself: the backend
