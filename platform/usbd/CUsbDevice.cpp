@@ -147,7 +147,7 @@ void CUsbDevice::CompleteLocked(CUsbTransfer* t, DWORD bytes, DWORD error, DoneL
   m_Changed.notify_all();
 }
 
-void CUsbDevice::ServeInLocked(BYTE endpoint, DoneList& done) {
+void CUsbDevice::ServeInLocked(BYTE endpoint, DoneList& done, std::unique_lock<std::mutex>& lock) {
   InEndpoint& in = m_In[endpoint];
   const bool stalled = m_Stalled[endpoint];
   while (!in.m_Pending.empty()) {
@@ -170,7 +170,11 @@ void CUsbDevice::ServeInLocked(BYTE endpoint, DoneList& done) {
         parts[count++] = InPart{next->m_pData, next->m_dwLength};
       }
       bool ended = false;
+      // The transfers received into stay at the front of the list meanwhile: only a holder of
+      // m_ReceiveLock takes one off it.
+      lock.unlock();
       DWORD n = ReceiveInParts(endpoint, parts, count, &ended);
+      lock.lock();
       if (n == 0) {
         // The transfers still pending fail when the backend lets the device go.
         m_bInEnded = ended;
@@ -241,12 +245,14 @@ CUsbTransfer* CUsbDevice::IssueBulkTransfer(CUsbPipe* pipe, LPTRANSFER_NOTIFY_RO
       if (!t->m_pPump) t->m_pPump = std::make_unique<CUsbWaitPump>();
       pumped = t->m_pPump->Attach(t);
     }
-    std::lock_guard<std::mutex> lock(dev->m_Lock);
+    std::unique_lock<std::mutex> receive(dev->m_ReceiveLock, std::defer_lock);
+    if (!pumped) receive.lock();
+    std::unique_lock<std::mutex> lock(dev->m_Lock);
     t->m_nSerial = ++dev->m_nInSerial;
     t->m_bPumped = pumped;
     dev->m_In[t->m_byEndpoint].m_Pending.push_back(t);
     // One nobody waits to receive for takes what is there at once, on the issuing thread.
-    if (!pumped) dev->ServeInLocked(t->m_byEndpoint, done);
+    if (!pumped) dev->ServeInLocked(t->m_byEndpoint, done, lock);
     wake = !t->m_bComplete && dev->BackendNeededLocked(dev->m_In[t->m_byEndpoint]);
   } else {
     bool stalled;
@@ -290,8 +296,11 @@ BOOL CUsbDevice::GetTransferStatus(CUsbTransfer* t, LPDWORD bytes, LPDWORD error
 BOOL CUsbDevice::AbortTransfer(CUsbTransfer* t) {
   if (!t) return FALSE;
   CUsbDevice* dev = t->m_pDevice.get();
+  // Only an IN transfer waits on a list.
+  if ((t->m_byEndpoint & USB_ENDPOINT_DIRECTION_MASK) == 0) return TRUE;
   DoneList done;
   {
+    std::lock_guard<std::mutex> receive(dev->m_ReceiveLock);
     std::lock_guard<std::mutex> lock(dev->m_Lock);
     auto& pending = dev->m_In[t->m_byEndpoint].m_Pending;
     auto it = std::find(pending.begin(), pending.end(), t);
@@ -309,8 +318,9 @@ BOOL CUsbDevice::CloseTransfer(CUsbTransfer* t) {
   std::shared_ptr<CUsbDevice> keep = t->m_pDevice;
   // No waiter receives for it any more once this returns.
   if (t->m_pPump) t->m_pPump->Detach();
-  {
-    std::unique_lock<std::mutex> lock(keep->m_Lock);
+  if (t->m_byEndpoint & USB_ENDPOINT_DIRECTION_MASK) {
+    std::lock_guard<std::mutex> receive(keep->m_ReceiveLock);
+    std::lock_guard<std::mutex> lock(keep->m_Lock);
     auto& pending = keep->m_In[t->m_byEndpoint].m_Pending;
     auto it = std::find(pending.begin(), pending.end(), t);
     if (it != pending.end()) {
@@ -319,6 +329,9 @@ BOOL CUsbDevice::CloseTransfer(CUsbTransfer* t) {
       t->m_bComplete = true;
       t->m_dwError = USB_CANCELED_ERROR;
     }
+  }
+  {
+    std::unique_lock<std::mutex> lock(keep->m_Lock);
     // A completion routine already on its way still gets to return before the handle dies.
     keep->m_Changed.wait(lock, [t] { return t->m_nCallbacksDue == 0; });
     std::unique_ptr<CUsbWaitPump> pump = std::move(t->m_pPump);
@@ -332,8 +345,9 @@ BOOL CUsbDevice::CloseTransfer(CUsbTransfer* t) {
 void CUsbDevice::ServeIn(BYTE endpoint) {
   DoneList done;
   {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    ServeInLocked(endpoint, done);
+    std::lock_guard<std::mutex> receive(m_ReceiveLock);
+    std::unique_lock<std::mutex> lock(m_Lock);
+    ServeInLocked(endpoint, done, lock);
   }
   RunCallbacks(done);
 }
@@ -387,8 +401,9 @@ bool CUsbDevice::PumpStep(BYTE endpoint) {
   DoneList done;
   bool watch;
   {
-    std::lock_guard<std::mutex> lock(m_Lock);
-    ServeInLocked(endpoint, done);
+    std::lock_guard<std::mutex> receive(m_ReceiveLock);
+    std::unique_lock<std::mutex> lock(m_Lock);
+    ServeInLocked(endpoint, done, lock);
     watch = !m_bGone && !m_bInEnded && !m_In[endpoint].m_Pending.empty();
   }
   RunCallbacks(done);
@@ -414,9 +429,10 @@ bool CUsbDevice::InEnded() const {
 void CUsbDevice::SetStall(BYTE endpoint, bool stalled) {
   DoneList done;
   {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::mutex> receive(m_ReceiveLock);
+    std::unique_lock<std::mutex> lock(m_Lock);
     m_Stalled[endpoint] = stalled;
-    if (endpoint & USB_ENDPOINT_DIRECTION_MASK) ServeInLocked(endpoint, done);
+    if (endpoint & USB_ENDPOINT_DIRECTION_MASK) ServeInLocked(endpoint, done, lock);
   }
   RunCallbacks(done);
 }
@@ -424,9 +440,10 @@ void CUsbDevice::SetStall(BYTE endpoint, bool stalled) {
 void CUsbDevice::MarkGone() {
   DoneList done;
   {
-    std::lock_guard<std::mutex> lock(m_Lock);
+    std::lock_guard<std::mutex> receive(m_ReceiveLock);
+    std::unique_lock<std::mutex> lock(m_Lock);
     m_bGone = true;
-    for (auto& in : m_In) ServeInLocked(in.first, done);
+    for (auto& in : m_In) ServeInLocked(in.first, done, lock);
   }
   RunCallbacks(done);
 }

@@ -121,9 +121,10 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   virtual DWORD SendOut(BYTE endpoint, const BYTE* data, DWORD length, DWORD* error) = 0;
   // Every transfer that was issued, before it is served.
   virtual void OnTransferIssued(BYTE endpoint, DWORD length, DWORD flags);
-  // Called under the device's lock, so never blocks: moves up to length bytes waiting on the IN
-  // endpoint into data and returns their count; 0 when none wait, with *ended set when none ever
-  // will again (the link closed).
+  // Called by one receiver at a time (m_ReceiveLock), which holds up the endpoint's transfers
+  // meanwhile, so never blocks: moves up to length bytes waiting on the IN endpoint into data and
+  // returns their count; 0 when none wait, with *ended set when none ever will again (the link
+  // closed).
   virtual DWORD ReceiveIn(BYTE endpoint, BYTE* data, DWORD length, bool* ended) = 0;
   // One buffer of ReceiveInParts.
   struct InPart {
@@ -165,8 +166,9 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   bool HasEndpoint(BYTE endpoint) const;
   // A transfer object for a new transfer: one closed before, or a new one.
   CUsbTransfer* TakeTransfer();
-  // Completes what can complete on one IN endpoint; the caller runs the notify routines.
-  void ServeInLocked(BYTE endpoint, DoneList& done);
+  // Completes what can complete on one IN endpoint; the caller runs the notify routines. Called
+  // with m_ReceiveLock held and lock holding m_Lock, which is let go across the receive.
+  void ServeInLocked(BYTE endpoint, DoneList& done, std::unique_lock<std::mutex>& lock);
   void CompleteLocked(CUsbTransfer* t, DWORD bytes, DWORD error, DoneList& done);
   void RunCallbacks(const DoneList& done);
 
@@ -185,6 +187,10 @@ class CUsbDevice : public std::enable_shared_from_this<CUsbDevice> {
   USB_CONFIGURATION m_Config{};
   USB_DEVICE m_Device{};
 
+  // Held, before m_Lock, by whoever receives into the pending IN transfers or takes one off its
+  // list; m_Lock is let go across the receive itself, so that its system call never holds up an
+  // OUT transfer, the state's readers or a transfer being issued.
+  std::mutex m_ReceiveLock;
   mutable std::mutex m_Lock;
   std::condition_variable m_Changed;
   bool m_bGone = false;

@@ -598,6 +598,106 @@ TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItselfInOneReceive) {
   }
 }
 
+// Holds the thread that receives inside its receive, once armed, until let go.
+class CHeldTcpDevice : public CUsbTcpDevice {
+ public:
+  using CUsbTcpDevice::CUsbTcpDevice;
+  void Arm() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_bArmed = true;
+  }
+  bool WaitHeld(int ms) {
+    std::unique_lock<std::mutex> lock(m_Lock);
+    return m_Changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_bHeld; });
+  }
+  void LetGo() {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_bArmed = false;
+    m_Changed.notify_all();
+  }
+
+ protected:
+  DWORD ReceiveInParts(BYTE endpoint, const InPart* parts, size_t count, bool* ended) override {
+    {
+      std::unique_lock<std::mutex> lock(m_Lock);
+      if (m_bArmed) {
+        m_bHeld = true;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return !m_bArmed; });
+      }
+    }
+    return CUsbTcpDevice::ReceiveInParts(endpoint, parts, count, ended);
+  }
+
+ private:
+  std::mutex m_Lock;
+  std::condition_variable m_Changed;
+  bool m_bArmed = false;
+  bool m_bHeld = false;
+};
+
+// A receive is a system call, made without the device's lock: while one is held inside it, an
+// OUT transfer still goes out and a transfer's state can still be read, as the writer of a link
+// does while its reader receives.
+TEST_F(UsbHostTest, AReceiveInItsCallHoldsUpNoOutTransfer) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  auto device = std::make_shared<CHeldTcpDevice>(sv[0], AdbPhoneSpec());
+  wce::CUsbHost::GetInstance().AttachDevice(device);
+  USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == device; });
+  ASSERT_NE(h, nullptr);
+  LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
+  USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
+  USB_PIPE out = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[1].Descriptor);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  BYTE buf[8] = {};
+  USB_TRANSFER t = m_funcs->lpIssueBulkTransfer(in, SetEventAndLog, ev, USB_IN_TRANSFER, 8, buf, 0);
+  ASSERT_NE(t, nullptr);
+  device->Arm();
+  std::thread waiter([&] { EXPECT_EQ(WaitForSingleObject(ev, kGiveUpMs), WAIT_OBJECT_0); });
+  ASSERT_TRUE(device->WaitHeld(kGiveUpMs)) << "the waiter did not come to receive";
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool sent = false;
+  std::thread writer([&] {
+    EXPECT_FALSE(m_funcs->lpIsTransferComplete(t));
+    BYTE okay[4] = {'O', 'K', 'A', 'Y'};
+    USB_TRANSFER o = m_funcs->lpIssueBulkTransfer(out, nullptr, nullptr, USB_OUT_TRANSFER, 4, okay, 0);
+    DWORD bytes = 0, error = 99;
+    EXPECT_TRUE(m_funcs->lpGetTransferStatus(o, &bytes, &error));
+    EXPECT_EQ(bytes, 4u);
+    m_funcs->lpCloseTransfer(o);
+    std::lock_guard<std::mutex> g(lock);
+    sent = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> g(lock);
+    EXPECT_TRUE(changed.wait_for(g, std::chrono::milliseconds(kGiveUpMs), [&] { return sent; }))
+        << "the OUT transfer waited for the receive";
+  }
+  BYTE got[4] = {};
+  EXPECT_EQ(recv(sv[1], got, sizeof(got), MSG_DONTWAIT), 4);
+  const BYTE phone[3] = {7, 8, 9};
+  ASSERT_EQ(send(sv[1], phone, sizeof(phone), MSG_NOSIGNAL), 3);
+  device->LetGo();
+  writer.join();
+  waiter.join();
+  DWORD bytes = 0, error = 99;
+  ASSERT_TRUE(m_funcs->lpGetTransferStatus(t, &bytes, &error));
+  EXPECT_EQ(bytes, 3u);
+  EXPECT_EQ(std::vector<BYTE>(buf, buf + 3), std::vector<BYTE>(phone, phone + 3));
+  m_funcs->lpCloseTransfer(t);
+  CloseHandle(ev);
+  m_funcs->lpClosePipe(in);
+  m_funcs->lpClosePipe(out);
+  wce::CUsbHost::GetInstance().DetachDevice(device);
+  close(sv[1]);
+}
+
 // A waiter that sleeps on several objects at once does not receive the bytes itself: the backend
 // still completes its transfer.
 TEST_F(UsbHostTest, ATransferWhoseWaiterDoesNotReceiveIsCompletedByTheBackend) {
