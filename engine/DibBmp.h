@@ -30,6 +30,13 @@ class DibBmp {
   void AddPictureCount() { ++m_nPictureCount; }
   int GetPictureCount() const { return m_nPictureCount; }
 
+  // The decoder's writes into the bits, counted up as each begins and as it ends (odd while one
+  // is under way), so that a reader on another thread (the console's dump) can tell that what it
+  // read came from between two of them.
+  void BeginWrite() { m_nWrites.fetch_add(1, std::memory_order_acq_rel); }
+  void EndWrite() { m_nWrites.fetch_add(1, std::memory_order_release); }
+  unsigned GetWrites() const { return m_nWrites.load(std::memory_order_acquire); }
+
   BYTE* GetBits() const { return m_pBits; }
   HBITMAP GetBitmap() const { return m_hBitmap; }
   int GetWidth() const { return m_nWidth; }
@@ -61,6 +68,7 @@ class DibBmp {
   HDC m_hdcMem = nullptr;
   HGDIOBJ m_hOldbmp = nullptr;
   CRITICAL_SECTION m_cs;
+  std::atomic<unsigned> m_nWrites{0};
   std::atomic<int> m_nPictureCount{0};  // also restarted by the UI thread (SetPictureBusy)
   // BITSPIXEL of the screen, 0 until asked: the video thread's set-up asks first.
   int m_nScreenBitDepth = 0;

@@ -152,6 +152,11 @@ BYTE* DecodeJpgToSurface(const BYTE* jpeg, DWORD size, int width, int height) {
   const int w = Scaled(jpegWidth, n);
   const int h = Scaled(jpegHeight, n);
   const int stride = surface.GetStride();
+  struct WriteMark {
+    DibBmp& m_Surface;
+    explicit WriteMark(DibBmp& s) : m_Surface(s) { m_Surface.BeginWrite(); }
+    ~WriteMark() { m_Surface.EndWrite(); }
+  } mark(surface);
   int r;
   if (surface.GetMode() == DibBmp::kMode16) {
     std::vector<BYTE> scratch(static_cast<size_t>(w) * h * 4);

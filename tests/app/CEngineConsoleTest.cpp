@@ -1,10 +1,17 @@
 #include "app/CEngineConsole.h"
 
+#include "engine/DibBmp.h"
+#include "platform/kernel/KernelHooks.h"
 #include "platform/user/user.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -111,6 +118,52 @@ TEST(EngineConsole, WritesEachRegisteredMessageOnceInDecimal) {
             "msg NMSG_CORVANE_SHOWHIDE 0 2\n"
             "msg N_WMMSG_CORVANE_TTS_STATE 2 2\n");
   std::fclose(f);
+}
+
+// What the clock's listener does when the dump sleeps (nothing once the test is over).
+std::function<void()>* g_pOnSleep = nullptr;
+
+// The video thread decodes straight into the surface. A dump taken while a decode is under way
+// waits for it to end, and the file holds the picture it left, whole: not the top of the new
+// picture over the bottom of the one before. The decode is finished by the dump's own sleep.
+TEST(EngineConsole, ADumpHoldsOneWholePictureNotADecodeUnderWay) {
+  DibBmp::ResetForTests();
+  DibBmp& surface = DibBmp::GetInstance();
+  ASSERT_NE(surface.CreateDibBmp(16, 8), nullptr);
+  BYTE* bits = surface.GetBits();
+  const size_t size = static_cast<size_t>(surface.GetStride()) * surface.GetHeight();
+  std::memset(bits, 0x11, size);
+  surface.BeginWrite();
+  std::memset(bits, 0x22, size / 2);
+  std::function<void()> finish = [&] {
+    if (surface.GetWrites() % 2 == 0) return;
+    std::memset(bits + size / 2, 0x22, size - size / 2);
+    surface.EndWrite();
+  };
+  static const bool listening = (wce::AddTickListener([] {
+                                   if (g_pOnSleep) (*g_pOnSleep)();
+                                 }),
+                                 true);
+  (void)listening;
+  wce::SetManualTick(1000);
+  g_pOnSleep = &finish;  // after setting the clock, which calls the listeners too
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("surface-" + std::to_string(getpid()) + ".bmp");
+  const bool written = CEngineConsole::WriteSurface(file.string(), "test");
+  g_pOnSleep = nullptr;
+  wce::SetTickSource(nullptr);
+  ASSERT_TRUE(written);
+  std::ifstream in(file, std::ios::binary);
+  const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  ASSERT_GT(bmp.size(), 14u);
+  uint32_t offset = 0;
+  std::memcpy(&offset, bmp.data() + 10, sizeof(offset));
+  ASSERT_EQ(bmp.size() - offset, size);
+  size_t others = 0;
+  for (size_t i = 0; i < size; ++i) others += i % 4 != 3 && static_cast<BYTE>(bmp[offset + i]) != 0x22;
+  EXPECT_EQ(others, 0u) << "bytes of the picture before, or of none";
+  DibBmp::ResetForTests();
 }
 
 }  // namespace
