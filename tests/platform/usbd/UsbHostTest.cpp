@@ -216,6 +216,36 @@ class UsbHostTest : public ::testing::Test {
     plug->m_nPhoneFd = -1;
     wce::CUsbTcpBackend::GetInstance().Stop();
   }
+  // A device the test makes on the host's end of a socket pair, attached with no backend thread at
+  // all: the phone's end of the pair and the device's IN and OUT pipes.
+  struct PairPlug {
+    int m_nPhoneFd = -1;
+    std::shared_ptr<CUsbDevice> m_pDevice;
+    USB_PIPE m_In = nullptr;
+    USB_PIPE m_Out = nullptr;
+  };
+  // make: the device on the host's end of the pair.
+  void PlugPair(const std::function<std::shared_ptr<CUsbDevice>(int fd)>& make, PairPlug* plug) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    plug->m_nPhoneFd = sv[1];
+    plug->m_pDevice = make(sv[0]);
+    wce::CUsbHost::GetInstance().AttachDevice(plug->m_pDevice);
+    USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == plug->m_pDevice; });
+    ASSERT_NE(h, nullptr);
+    LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
+    plug->m_In = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
+    plug->m_Out = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[1].Descriptor);
+    ASSERT_NE(plug->m_In, nullptr);
+    ASSERT_NE(plug->m_Out, nullptr);
+  }
+  void UnplugPair(PairPlug* plug) {
+    m_funcs->lpClosePipe(plug->m_In);
+    m_funcs->lpClosePipe(plug->m_Out);
+    wce::CUsbHost::GetInstance().DetachDevice(plug->m_pDevice);
+    close(plug->m_nPhoneFd);
+  }
+
   // The bytes waiting in the host's end of the device's socket.
   static int Unread(const CUsbTcpDevice& device) {
     int n = -1;
@@ -547,18 +577,13 @@ class CCountingTcpDevice : public CUsbTcpDevice {
 TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItselfInOneReceive) {
   for (const bool bytesFirst : {false, true}) {
     SCOPED_TRACE(bytesFirst ? "the bytes came before the transfers" : "the bytes came after");
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-    auto device = std::make_shared<CCountingTcpDevice>(sv[0], AdbPhoneSpec());
-    wce::CUsbHost::GetInstance().AttachDevice(device);
-    USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == device; });
-    ASSERT_NE(h, nullptr);
-    LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
-    USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
-    ASSERT_NE(in, nullptr);
+    std::shared_ptr<CCountingTcpDevice> device;
+    PairPlug plug;
+    ASSERT_NO_FATAL_FAILURE(PlugPair(
+        [&](int fd) { return device = std::make_shared<CCountingTcpDevice>(fd, AdbPhoneSpec()); }, &plug));
     const BYTE sent[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     if (bytesFirst) {
-      ASSERT_EQ(send(sv[1], sent, sizeof(sent), MSG_NOSIGNAL), 20);
+      ASSERT_EQ(send(plug.m_nPhoneFd, sent, sizeof(sent), MSG_NOSIGNAL), 20);
     }
     const size_t before = EventCompletions().Threads().size();
     HANDLE ev[3] = {};
@@ -566,12 +591,12 @@ TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItselfInOneReceive) {
     USB_TRANSFER t[3];
     for (int i = 0; i < 3; ++i) {
       ev[i] = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-      t[i] = m_funcs->lpIssueBulkTransfer(in, SetEventAndLog, ev[i], USB_IN_TRANSFER, 8, buf[i], 0);
+      t[i] = m_funcs->lpIssueBulkTransfer(plug.m_In, SetEventAndLog, ev[i], USB_IN_TRANSFER, 8, buf[i], 0);
       ASSERT_NE(t[i], nullptr);
       EXPECT_FALSE(m_funcs->lpIsTransferComplete(t[i])) << i;
     }
     if (!bytesFirst) {
-      ASSERT_EQ(send(sv[1], sent, sizeof(sent), MSG_NOSIGNAL), 20);
+      ASSERT_EQ(send(plug.m_nPhoneFd, sent, sizeof(sent), MSG_NOSIGNAL), 20);
     }
     ASSERT_EQ(WaitForSingleObject(ev[0], kGiveUpMs), WAIT_OBJECT_0) << "nobody received the bytes";
     EXPECT_EQ(WaitForSingleObject(ev[1], 0), WAIT_OBJECT_0);
@@ -592,9 +617,7 @@ TEST_F(UsbHostTest, TheWaiterReceivesItsPendingTransfersItselfInOneReceive) {
       m_funcs->lpCloseTransfer(t[i]);
       CloseHandle(ev[i]);
     }
-    m_funcs->lpClosePipe(in);
-    wce::CUsbHost::GetInstance().DetachDevice(device);
-    close(sv[1]);
+    UnplugPair(&plug);
   }
 }
 
@@ -640,20 +663,13 @@ class CHeldTcpDevice : public CUsbTcpDevice {
 // OUT transfer still goes out and a transfer's state can still be read, as the writer of a link
 // does while its reader receives.
 TEST_F(UsbHostTest, AReceiveInItsCallHoldsUpNoOutTransfer) {
-  int sv[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  auto device = std::make_shared<CHeldTcpDevice>(sv[0], AdbPhoneSpec());
-  wce::CUsbHost::GetInstance().AttachDevice(device);
-  USB_HANDLE h = FindHandle([&](const std::shared_ptr<CUsbDevice>& d) { return d == device; });
-  ASSERT_NE(h, nullptr);
-  LPCUSB_DEVICE info = m_funcs->lpGetDeviceInfo(h);
-  USB_PIPE in = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[0].Descriptor);
-  USB_PIPE out = m_funcs->lpOpenPipe(h, &info->lpActiveConfig->lpInterfaces[0].lpEndpoints[1].Descriptor);
-  ASSERT_NE(in, nullptr);
-  ASSERT_NE(out, nullptr);
+  std::shared_ptr<CHeldTcpDevice> device;
+  PairPlug plug;
+  ASSERT_NO_FATAL_FAILURE(
+      PlugPair([&](int fd) { return device = std::make_shared<CHeldTcpDevice>(fd, AdbPhoneSpec()); }, &plug));
   HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   BYTE buf[8] = {};
-  USB_TRANSFER t = m_funcs->lpIssueBulkTransfer(in, SetEventAndLog, ev, USB_IN_TRANSFER, 8, buf, 0);
+  USB_TRANSFER t = m_funcs->lpIssueBulkTransfer(plug.m_In, SetEventAndLog, ev, USB_IN_TRANSFER, 8, buf, 0);
   ASSERT_NE(t, nullptr);
   device->Arm();
   std::thread waiter([&] { EXPECT_EQ(WaitForSingleObject(ev, kGiveUpMs), WAIT_OBJECT_0); });
@@ -665,7 +681,7 @@ TEST_F(UsbHostTest, AReceiveInItsCallHoldsUpNoOutTransfer) {
   std::thread writer([&] {
     EXPECT_FALSE(m_funcs->lpIsTransferComplete(t));
     BYTE okay[4] = {'O', 'K', 'A', 'Y'};
-    USB_TRANSFER o = m_funcs->lpIssueBulkTransfer(out, nullptr, nullptr, USB_OUT_TRANSFER, 4, okay, 0);
+    USB_TRANSFER o = m_funcs->lpIssueBulkTransfer(plug.m_Out, nullptr, nullptr, USB_OUT_TRANSFER, 4, okay, 0);
     DWORD bytes = 0, error = 99;
     EXPECT_TRUE(m_funcs->lpGetTransferStatus(o, &bytes, &error));
     EXPECT_EQ(bytes, 4u);
@@ -680,9 +696,9 @@ TEST_F(UsbHostTest, AReceiveInItsCallHoldsUpNoOutTransfer) {
         << "the OUT transfer waited for the receive";
   }
   BYTE got[4] = {};
-  EXPECT_EQ(recv(sv[1], got, sizeof(got), MSG_DONTWAIT), 4);
+  EXPECT_EQ(recv(plug.m_nPhoneFd, got, sizeof(got), MSG_DONTWAIT), 4);
   const BYTE phone[3] = {7, 8, 9};
-  ASSERT_EQ(send(sv[1], phone, sizeof(phone), MSG_NOSIGNAL), 3);
+  ASSERT_EQ(send(plug.m_nPhoneFd, phone, sizeof(phone), MSG_NOSIGNAL), 3);
   device->LetGo();
   writer.join();
   waiter.join();
@@ -692,10 +708,7 @@ TEST_F(UsbHostTest, AReceiveInItsCallHoldsUpNoOutTransfer) {
   EXPECT_EQ(std::vector<BYTE>(buf, buf + 3), std::vector<BYTE>(phone, phone + 3));
   m_funcs->lpCloseTransfer(t);
   CloseHandle(ev);
-  m_funcs->lpClosePipe(in);
-  m_funcs->lpClosePipe(out);
-  wce::CUsbHost::GetInstance().DetachDevice(device);
-  close(sv[1]);
+  UnplugPair(&plug);
 }
 
 // A waiter that sleeps on several objects at once does not receive the bytes itself: the backend
