@@ -20,7 +20,8 @@ const UINT kFirstRegistered = 0xC000;
 // The video thread parks at its next package boundary; a step decoding a large picture on a
 // loaded machine takes a while.
 const DWORD kHoldVideoMs = 20000;
-// A dump that meets a decode every time keeps the file of its last try after this many.
+// A dump that meets a decode every time gives up after this many (a decode under way ends well
+// within them, even on a loaded machine).
 const int kSurfaceTries = 1000;
 
 bool ParseInteger(const std::string& text, long long lo, long long hi, long long* out) {
@@ -153,16 +154,8 @@ bool CEngineConsole::WriteSurface(const std::string& path, const char* pszProgra
   // The video thread decodes straight into the surface: the file is written again until no decode
   // began or was under way while it was written, so that it holds one whole picture, not the top
   // of one over the bottom of the one before (a loaded machine decodes slowly enough to catch).
-  bool saved = false;
-  for (int tries = 0; bitmap && tries < kSurfaceTries; ++tries) {
-    const unsigned writes = surface.GetWrites();
-    if (writes % 2 != 0) {
-      Sleep(1);
-      continue;
-    }
-    saved = wce::SaveBitmapFile(bitmap, path);
-    if (!saved || surface.GetWrites() == writes) break;
-  }
+  const bool saved = bitmap != nullptr &&
+                     surface.ReadWhole([&] { return wce::SaveBitmapFile(bitmap, path); }, kSurfaceTries);
   if (!saved) {
     std::fprintf(stderr, "%s: no picture surface written to %s\n", pszProgram, path.c_str());
     return false;

@@ -7,6 +7,10 @@
 #include <cstring>
 
 namespace {
+// A paint that meets a decode every time (a decoder that never rests) gives up after this many and
+// leaves the window as it was; a decode under way ends well within them, even on a loaded machine.
+const int kPaintTries = 250;
+
 // A 16-bit surface is RGB565, which the DIB section takes as three colour masks.
 struct BitmapInfo565 {
   BITMAPINFOHEADER m_Header;
@@ -107,7 +111,27 @@ int DibBmp::PaintDibBmp(HDC hdc) {
     if (m_hdcMem == nullptr) return 0;
     m_hOldbmp = SelectObject(m_hdcMem, m_hBitmap);
   }
-  return BitBlt(hdc, 0, 0, m_nWidth, m_nHeight, m_hdcMem, 0, 0, SRCCOPY);
+  int painted = 0;
+  ReadWhole(
+      [&] {
+        painted = BitBlt(hdc, 0, 0, m_nWidth, m_nHeight, m_hdcMem, 0, 0, SRCCOPY);
+        return painted != 0;
+      },
+      kPaintTries);
+  return painted;
+}
+
+bool DibBmp::ReadWhole(const std::function<bool()>& read, int tries) const {
+  for (int i = 0; i < tries; ++i) {
+    const unsigned writes = GetWrites();
+    if (writes % 2 != 0) {
+      Sleep(1);
+      continue;
+    }
+    if (!read()) return false;
+    if (GetWrites() == writes) return true;
+  }
+  return false;
 }
 
 int DibBmp::IsPictureBusy() {

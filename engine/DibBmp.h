@@ -8,6 +8,7 @@
 #include "platform/kernel/kernel.h"
 
 #include <atomic>
+#include <functional>
 
 class DibBmp {
  public:
@@ -19,7 +20,10 @@ class DibBmp {
   // Replaces any previous bitmap. NULL when the DIB section could not be made.
   HBITMAP CreateDibBmp(int width, int height);
   void DestroyDibBmp();
-  // BitBlt of the whole surface to (0, 0); 0 without a bitmap.
+  // BitBlt of the whole surface to (0, 0); 0 without a bitmap. The UI's video layer paints from
+  // its own thread while the video thread may be decoding: the paint waits for a decode under way
+  // to end and is made again when one began during it (ReadWhole), so that the window never holds
+  // the top of one picture over the bottom of the one before.
   int PaintDibBmp(HDC hdc);
 
   int IsPictureBusy();
@@ -36,6 +40,10 @@ class DibBmp {
   void BeginWrite() { m_nWrites.fetch_add(1, std::memory_order_acq_rel); }
   void EndWrite() { m_nWrites.fetch_add(1, std::memory_order_release); }
   unsigned GetWrites() const { return m_nWrites.load(std::memory_order_acquire); }
+  // Runs `read` (a copy of the bits made elsewhere, false when it failed) until it ran between two
+  // of the decoder's writes, sleeping 1 ms while one is under way, `tries` times at most. True
+  // when one run succeeded and no write began or was under way while it ran.
+  bool ReadWhole(const std::function<bool()>& read, int tries) const;
 
   BYTE* GetBits() const { return m_pBits; }
   HBITMAP GetBitmap() const { return m_hBitmap; }

@@ -1,8 +1,8 @@
 #include "app/CEngineConsole.h"
 
 #include "engine/DibBmp.h"
-#include "platform/kernel/KernelHooks.h"
 #include "platform/user/user.h"
+#include "tests/support/SleepHook.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
@@ -120,9 +119,6 @@ TEST(EngineConsole, WritesEachRegisteredMessageOnceInDecimal) {
   std::fclose(f);
 }
 
-// What the clock's listener does when the dump sleeps (nothing once the test is over).
-std::function<void()>* g_pOnSleep = nullptr;
-
 // The video thread decodes straight into the surface. A dump taken while a decode is under way
 // waits for it to end, and the file holds the picture it left, whole: not the top of the new
 // picture over the bottom of the one before. The decode is finished by the dump's own sleep.
@@ -135,23 +131,17 @@ TEST(EngineConsole, ADumpHoldsOneWholePictureNotADecodeUnderWay) {
   std::memset(bits, 0x11, size);
   surface.BeginWrite();
   std::memset(bits, 0x22, size / 2);
-  std::function<void()> finish = [&] {
-    if (surface.GetWrites() % 2 == 0) return;
-    std::memset(bits + size / 2, 0x22, size - size / 2);
-    surface.EndWrite();
-  };
-  static const bool listening = (wce::AddTickListener([] {
-                                   if (g_pOnSleep) (*g_pOnSleep)();
-                                 }),
-                                 true);
-  (void)listening;
-  wce::SetManualTick(1000);
-  g_pOnSleep = &finish;  // after setting the clock, which calls the listeners too
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("surface-" + std::to_string(getpid()) + ".bmp");
-  const bool written = CEngineConsole::WriteSurface(file.string(), "test");
-  g_pOnSleep = nullptr;
-  wce::SetTickSource(nullptr);
+  bool written = false;
+  {
+    CSleepHook finish(1000, [&] {
+      if (surface.GetWrites() % 2 == 0) return;
+      std::memset(bits + size / 2, 0x22, size - size / 2);
+      surface.EndWrite();
+    });
+    written = CEngineConsole::WriteSurface(file.string(), "test");
+  }
   ASSERT_TRUE(written);
   std::ifstream in(file, std::ios::binary);
   const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

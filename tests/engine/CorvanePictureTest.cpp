@@ -8,10 +8,12 @@
 #include "platform/kernel/filesys.h"
 #include "platform/kernel/KernelHooks.h"
 #include "tests/engine/TestJpeg.h"
+#include "tests/support/SleepHook.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -380,6 +382,45 @@ TEST_F(CorvanePictureTest, PaintsTheSurfaceOntoAWindow) {
   ASSERT_TRUE(wce::GetWindowSurface(hwnd, &bm));
   const BYTE* topLeft = static_cast<const BYTE*>(bm.bmBits) + 100 * bm.bmWidthBytes + 100 * 4;
   EXPECT_TRUE(IsColour(Rgb{topLeft[2], topLeft[1], topLeft[0]}, Rgb{255, 0, 0}));
+  DestroyWindow(hwnd);
+}
+
+// The UI's video layer paints the surface from its own thread while the video thread decodes
+// into it. A paint that meets a decode under way waits for it, and the window shows the picture
+// it left, whole. The decode is finished by the paint's own sleep.
+TEST_F(CorvanePictureTest, APaintShowsOneWholePictureNotADecodeUnderWay) {
+  DibBmp& surface = DibBmp::GetInstance();
+  ASSERT_NE(surface.CreateDibBmp(64, 32), nullptr);
+  BYTE* bits = surface.GetBits();
+  const size_t size = static_cast<size_t>(surface.GetStride()) * surface.GetHeight();
+  std::memset(bits, 0x11, size);
+  surface.BeginWrite();
+  std::memset(bits, 0x22, size / 2);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"WholePaintTestWnd";
+  RegisterClassW(&wc);
+  HWND hwnd =
+      CreateWindowExW(0, u"WholePaintTestWnd", u"", 0, 0, 0, 64, 32, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetWindowDC(hwnd);
+  {
+    CSleepHook finish(1000, [&] {
+      if (surface.GetWrites() % 2 == 0) return;
+      std::memset(bits + size / 2, 0x22, size - size / 2);
+      surface.EndWrite();
+    });
+    EXPECT_NE(surface.PaintDibBmp(dc), 0);
+  }
+  ReleaseDC(hwnd, dc);
+  BITMAP bm;
+  ASSERT_TRUE(wce::GetWindowSurface(hwnd, &bm));
+  size_t others = 0;
+  for (int y = 0; y < 32; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(bm.bmBits) + static_cast<size_t>(y) * bm.bmWidthBytes;
+    for (int x = 0; x < 64; ++x)
+      others += row[4 * x] != 0x22 || row[4 * x + 1] != 0x22 || row[4 * x + 2] != 0x22;
+  }
+  EXPECT_EQ(others, 0u) << "pixels of the picture before, or of none";
   DestroyWindow(hwnd);
 }
 
