@@ -121,19 +121,6 @@ int DibBmp::PaintDibBmp(HDC hdc) {
   return painted;
 }
 
-bool DibBmp::ReadWhole(const std::function<bool()>& read, int tries) const {
-  for (int i = 0; i < tries; ++i) {
-    const unsigned writes = GetWrites();
-    if (writes % 2 != 0) {
-      Sleep(1);
-      continue;
-    }
-    if (!read()) return false;
-    if (GetWrites() == writes) return true;
-  }
-  return false;
-}
-
 int DibBmp::IsPictureBusy() {
   CsLock lock(&m_cs);
   return m_bPictureBusy;

@@ -8,7 +8,6 @@
 #include "platform/kernel/kernel.h"
 
 #include <atomic>
-#include <functional>
 
 class DibBmp {
  public:
@@ -43,7 +42,21 @@ class DibBmp {
   // Runs `read` (a copy of the bits made elsewhere, false when it failed) until it ran between two
   // of the decoder's writes, sleeping 1 ms while one is under way, `tries` times at most. True
   // when one run succeeded and no write began or was under way while it ran.
-  bool ReadWhole(const std::function<bool()>& read, int tries) const;
+  // A template, not a std::function: the video thread's paint after each decode makes no
+  // allocation.
+  template <class Read>
+  bool ReadWhole(Read&& read, int tries) const {
+    for (int i = 0; i < tries; ++i) {
+      const unsigned writes = GetWrites();
+      if (writes % 2 != 0) {
+        Sleep(1);
+        continue;
+      }
+      if (!read()) return false;
+      if (GetWrites() == writes) return true;
+    }
+    return false;
+  }
 
   BYTE* GetBits() const { return m_pBits; }
   HBITMAP GetBitmap() const { return m_hBitmap; }
