@@ -4,8 +4,6 @@
 
 #include <turbojpeg.h>
 
-#include <time.h>
-
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -65,22 +63,14 @@ double CBareDecoder::MedianAfterPauseUs(const std::vector<std::vector<uint8_t>>&
   return CBenchReport::Median(samples);
 }
 
-namespace {
-double ThreadCpuUs() {
-  timespec t = {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-}  // namespace
-
 double CBareDecoder::CpuUsPerPicture(const std::vector<std::vector<uint8_t>>& jpegs, int rounds) {
   if (jpegs.empty() || rounds <= 0) return 0;
   for (const auto& j : jpegs) Decode(j);
-  const double t0 = ThreadCpuUs();
+  const double t0 = CBenchReport::ThreadCpuUs();
   for (int r = 0; r < rounds; ++r) {
     for (const auto& j : jpegs) Decode(j);
   }
-  return (ThreadCpuUs() - t0) / static_cast<double>(jpegs.size() * static_cast<size_t>(rounds));
+  return (CBenchReport::ThreadCpuUs() - t0) / static_cast<double>(jpegs.size() * static_cast<size_t>(rounds));
 }
 
 double CBareDecoder::CpuUsAfterPause(const std::vector<std::vector<uint8_t>>& jpegs, int pauseMs,
@@ -95,13 +85,13 @@ double CBareDecoder::CpuUsAfterPause(const std::vector<std::vector<uint8_t>>& jp
   double copied = 0;
   for (size_t i = 0; i < count; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    const double t0 = ThreadCpuUs();
+    const double t0 = CBenchReport::ThreadCpuUs();
     Decode(jpegs[i % jpegs.size()]);
-    const double t1 = ThreadCpuUs();
+    const double t1 = CBenchReport::ThreadCpuUs();
     us += t1 - t0;
     if (window != nullptr) {
       std::memcpy(window, m_Buffer.data(), m_Buffer.size());
-      copied += ThreadCpuUs() - t1;
+      copied += CBenchReport::ThreadCpuUs() - t1;
     }
   }
   if (copyUs != nullptr) *copyUs = copied / static_cast<double>(count);

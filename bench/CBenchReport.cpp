@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 int64_t CBenchReport::NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
@@ -11,6 +12,12 @@ int64_t CBenchReport::NowUs() {
 
 double CBenchReport::NowSeconds() {
   return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+double CBenchReport::ThreadCpuUs() {
+  timespec t = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 double CBenchReport::Percentile(std::vector<double> samples, double q) {

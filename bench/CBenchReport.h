@@ -16,6 +16,8 @@ class CBenchReport {
   // Microseconds on the monotonic clock (the clock phonesim's records use too).
   static int64_t NowUs();
   static double NowSeconds();
+  // Microseconds of CPU the calling thread has used.
+  static double ThreadCpuUs();
   // Microseconds since t, with the clock's full resolution.
   static double SinceUs(Clock::time_point t) {
     return std::chrono::duration<double, std::micro>(Clock::now() - t).count();

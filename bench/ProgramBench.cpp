@@ -5,10 +5,11 @@
 //   (p')  the whole program's CPU time (every thread: link, receive threads, decode, drawing, the
 //         UI) per picture shown, over the bare decode's CPU time per picture;
 //         The same CPU time is also given over the road's floor: what the design itself needs
-//         for a picture, measured bare in the same run on the same pictures (the decode after
-//         30 ms asleep, one copy of the decoded surface onto the window right after it, and for
-//         each of the picture's WRTEs a bare hand-off: the reader woken by poll, the video thread
-//         and the writer's OKAY);
+//         for a picture, measured bare on the phone's pictures (the decode after 30 ms asleep,
+//         one copy of the decoded surface onto the window right after it, and for each of the
+//         picture's WRTEs a bare hand-off: the reader woken by poll, the video thread and the
+//         writer's OKAY). Both floors are measured beside the program while it is counted, so
+//         that a machine whose speed moves over seconds moves both sides of the ratio alike;
 //   (p'') the program's resident memory while it projects (the largest of samples taken through
 //         the run);
 //   (w)   the program's context switches (all its threads) per picture shown: the wake-ups.
@@ -17,6 +18,7 @@
 // long as a picture takes less than the phone's frame interval to reach the screen.
 #include "bench/CBareDecoder.h"
 #include "bench/CBareVideoHandOff.h"
+#include "bench/CBesideFloor.h"
 #include "bench/CBenchProgram.h"
 #include "bench/CBenchReport.h"
 #include "bench/CVideoStreams.h"
@@ -26,8 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,14 +85,12 @@ double GrownInAll(const std::map<int, double>& before, const std::map<int, doubl
 double SurfaceCopyCpuUs(int width, int height) {
   const size_t bytes = static_cast<size_t>(width) * height * 4;
   std::vector<uint8_t> from(bytes, 0x5A), to(bytes, 0);
-  timespec t0{}, t1{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  const double t0 = CBenchReport::ThreadCpuUs();
   for (int i = 0; i < kSurfaceCopies; ++i) {
     std::memcpy(to.data(), from.data(), bytes);
     from[static_cast<size_t>(i)] = to[bytes - 1 - static_cast<size_t>(i)];  // kept from being folded away
   }
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
-  return ((t1.tv_sec - t0.tv_sec) * 1e9 + (t1.tv_nsec - t0.tv_nsec)) / 1000.0 / kSurfaceCopies;
+  return (CBenchReport::ThreadCpuUs() - t0) / kSurfaceCopies;
 }
 
 // Per thread of the program, most CPU first: the CPU microseconds it spent per picture between two
@@ -125,6 +125,24 @@ std::string ByThread(const ThreadReadings& before, const ThreadReadings& after, 
   return text.empty() ? " none measurable" : text;
 }
 
+// The floor beside the program, on the phone's pictures so far and the mean bytes of its WRTEs;
+// none when the phone has sent no picture yet.
+std::unique_ptr<CBesideFloor> StartBesideFloor(const Screen& screen, phonesim::CPhoneSim& phone) {
+  const std::vector<CVideoStreams::Stream> streams = CVideoStreams::Read(phone);
+  std::vector<std::vector<uint8_t>> jpegs;
+  for (const CVideoStreams::Picture& p : CVideoStreams::Pictures(streams, 0)) jpegs.push_back(p.m_Jpeg);
+  double writes = 0, bytes = 0;
+  for (const CVideoStreams::Stream& stream : streams) {
+    writes += static_cast<double>(stream.m_Ends.size());
+    if (!stream.m_Ends.empty()) bytes += static_cast<double>(stream.m_Ends.back());
+  }
+  if (jpegs.empty() || writes == 0) return nullptr;
+  auto beside = std::make_unique<CBesideFloor>(screen.m_nWidth, screen.m_nHeight, std::move(jpegs),
+                                               static_cast<size_t>(bytes / writes), kPauseBeforeDecodeMs);
+  beside->Start();
+  return beside;
+}
+
 void MeasureScreen(const Screen& screen, const Settings& s) {
   const std::string size = std::to_string(screen.m_nWidth) + "x" + std::to_string(screen.m_nHeight);
   std::printf("(p) CECorvane at %s, 32 bits, phonesim at %d pictures a second, %d s\n", size.c_str(),
@@ -141,6 +159,9 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   // A second of projection first: the first pictures' decoder and surface set-up are not counted.
   Sleep(1000);
   const int64_t fromPhoneUs = program.Phone().Record().NowUs();
+  // The floor is measured beside the program while it is counted, on the pictures and WRTEs the
+  // phone sent in that first second (its cycle of pictures made before).
+  std::unique_ptr<CBesideFloor> beside = StartBesideFloor(screen, program.Phone());
   const uint64_t shown0 = program.Shown().Count();
   const double cpu0 = program.CpuSeconds();
   const ThreadReadings threads0 = ReadThreads(program);
@@ -152,6 +173,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   }
   const double cpu1 = program.CpuSeconds();
   const ThreadReadings threads1 = ReadThreads(program);
+  const CBesideFloor::Figures floor = beside ? beside->Stop() : CBesideFloor::Figures();
   const uint64_t shown1 = program.Shown().Count();
   const double seconds = CBenchReport::NowSeconds() - t0;
   const double peakKb = program.StatusKb("VmHWM");
@@ -216,28 +238,39 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
                        "<=500");
   CBenchReport::Result("p", "last-byte-to-pixels-minus-decode-after-30ms-asleep-" + size, median - pausedUs,
                        "us", "");
-  if (programCpuUs > 0 && decodeCpuUs > 0) {
-    CBenchReport::Result("p'", "program-cpu-per-picture/bare-decode-" + size, programCpuUs / decodeCpuUs,
-                         "ratio", "<=1.3");
-  } else {
-    CBenchReport::Note("the program's CPU time could not be read from /proc");
-  }
-  // The road's floor: the program is gone, so the bare steps have the machine as it had.
+  // Both p' figures divide by floors measured beside the program, in the seconds it was counted;
+  // the same measured after it are noted, to show how far the machine moved meanwhile.
   const double writesPerPicture = shown > 0 ? writes / shown : 0;
+  const double besideFloorUs =
+      floor.m_dPausedDecodeUs + floor.m_dCopyUs + writesPerPicture * floor.m_dHandOffUs;
+  if (programCpuUs <= 0) {
+    CBenchReport::Note("the program's CPU time could not be read from /proc");
+  } else if (floor.m_nRounds == 0 || floor.m_dHandOffUs <= 0) {
+    CBenchReport::Note("the road's floor could not be measured beside the program");
+  } else {
+    CBenchReport::Result("p'", "program-cpu-per-picture/bare-decode-" + size,
+                         programCpuUs / floor.m_dDecodeUs, "ratio", "<=1.3");
+    CBenchReport::Result("p'", "program-cpu-per-picture/road-floor-" + size, programCpuUs / besideFloorUs,
+                         "ratio", "<=1.3");
+    CBenchReport::Note(
+        CBenchReport::Format("the road's floor beside the program (%.0f rounds): %.0f us a picture = decode "
+                             "after 30 ms asleep %.0f "
+                             "+ surface copy after it %.0f + %.1f WRTEs x bare hand-off %.1f",
+                             static_cast<double>(floor.m_nRounds), besideFloorUs, floor.m_dPausedDecodeUs,
+                             floor.m_dCopyUs, writesPerPicture, floor.m_dHandOffUs));
+    CBenchReport::Note(CBenchReport::Format("a decode back to back beside the program: CPU %.0f us a picture",
+                                            floor.m_dDecodeUs));
+  }
+  // The same floor after the program: it is gone, so the bare steps have the machine to themselves.
   const double warmCopyCpuUs = SurfaceCopyCpuUs(screen.m_nWidth, screen.m_nHeight);
   CBareVideoHandOff handOff(writes > 0 ? static_cast<size_t>(bytes / writes) : 0);
   double handOffCpuUs = -1;
   if (handOff.Start(&error)) handOffCpuUs = handOff.CpuUsPerRound(kHandOffRounds);
-  const double floorCpuUs = pausedCpuUs + copyCpuUs + writesPerPicture * handOffCpuUs;
-  if (programCpuUs > 0 && pausedCpuUs > 0 && handOffCpuUs > 0) {
-    CBenchReport::Result("p'", "program-cpu-per-picture/road-floor-" + size, programCpuUs / floorCpuUs,
-                         "ratio", "<=1.3");
+  if (pausedCpuUs > 0 && handOffCpuUs > 0) {
     CBenchReport::Note(CBenchReport::Format(
-        "the road's floor: %.0f us a picture = decode after 30 ms asleep %.0f + surface copy after it %.0f "
-        "(%.0f back to back) + %.1f WRTEs x bare hand-off %.1f",
-        floorCpuUs, pausedCpuUs, copyCpuUs, warmCopyCpuUs, writesPerPicture, handOffCpuUs));
-  } else {
-    CBenchReport::Note("the road's floor could not be measured");
+        "the same floor after the program: %.0f us a picture = %.0f + %.0f (%.0f back to back) + %.1f x %.1f",
+        pausedCpuUs + copyCpuUs + writesPerPicture * handOffCpuUs, pausedCpuUs, copyCpuUs, warmCopyCpuUs,
+        writesPerPicture, handOffCpuUs));
   }
   if (shown > 0 && !threads1.m_Switches.empty()) {
     CBenchReport::Result("w", "context-switches-per-picture-" + size,
