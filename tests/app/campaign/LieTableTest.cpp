@@ -133,10 +133,13 @@ class LieRun : public Fixture, public ::testing::WithParamInterface<SLie> {
     } else if (lie.m_Layer == ELayer::kApp) {
       ASSERT_TRUE(m_Sim.App().Inject(lie.m_strRule, &error)) << error;
     }
-    // The lie's record: "fault RULE at STEP" for a packet, "app inject RULE" for the app.
-    auto lieEvent = [](const SPhoneLog& l) -> const e2e::SEvent* {
+    // The lie's record: "fault RULE at STEP" for a packet, "app inject RULE" for the app. A packet's
+    // lie is told when its rule meets the packet, not at the app's answer injected to carry it: a
+    // picture that began in between went out whole before the lie.
+    const std::string lieMark = lie.m_Layer == ELayer::kApp ? "app inject " : "fault ";
+    auto lieEvent = [&lieMark](const SPhoneLog& l) -> const e2e::SEvent* {
       for (const e2e::SEvent& e : l.m_Events) {
-        if (e.m_strText.rfind("fault ", 0) == 0 || e.m_strText.rfind("app inject ", 0) == 0) return &e;
+        if (e.m_strText.rfind(lieMark, 0) == 0) return &e;
       }
       return nullptr;
     };
