@@ -253,9 +253,9 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
     CBenchReport::Result("p'", "program-cpu-per-picture/road-floor-" + size, programCpuUs / besideFloorUs,
                          "ratio", "<=1.3");
     CBenchReport::Note(
-        CBenchReport::Format("the road's floor beside the program (%.0f rounds): %.0f us a picture = decode "
-                             "after 30 ms asleep %.0f "
-                             "+ surface copy after it %.0f + %.1f WRTEs x bare hand-off %.1f",
+        CBenchReport::Format("the road's floor beside the program (%.0f rounds): %.0f us a picture = "
+                             "decode after 30 ms asleep %.0f + surface copy after it %.0f + %.1f WRTEs x "
+                             "bare hand-off %.1f",
                              static_cast<double>(floor.m_nRounds), besideFloorUs, floor.m_dPausedDecodeUs,
                              floor.m_dCopyUs, writesPerPicture, floor.m_dHandOffUs));
     CBenchReport::Note(CBenchReport::Format("a decode back to back beside the program: CPU %.0f us a picture",

@@ -7,8 +7,9 @@
 #include <cstring>
 
 namespace {
-// A paint that meets a decode every time (a decoder that never rests) gives up after this many and
-// leaves the window as it was; a decode under way ends well within them, even on a loaded machine.
+// A paint that meets a decode every time (a decoder that never rests) gives up after this many,
+// the window holding what its last try left; a decode under way ends well within them, even on a
+// loaded machine.
 const int kPaintTries = 250;
 
 // A 16-bit surface is RGB565, which the DIB section takes as three colour masks.

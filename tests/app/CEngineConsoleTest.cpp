@@ -2,7 +2,7 @@
 
 #include "engine/DibBmp.h"
 #include "platform/user/user.h"
-#include "tests/support/SleepHook.h"
+#include "tests/engine/DecodeUnderWay.h"
 
 #include <gtest/gtest.h>
 
@@ -126,20 +126,13 @@ TEST(EngineConsole, ADumpHoldsOneWholePictureNotADecodeUnderWay) {
   DibBmp::ResetForTests();
   DibBmp& surface = DibBmp::GetInstance();
   ASSERT_NE(surface.CreateDibBmp(16, 8), nullptr);
-  BYTE* bits = surface.GetBits();
-  const size_t size = static_cast<size_t>(surface.GetStride()) * surface.GetHeight();
-  std::memset(bits, 0x11, size);
-  surface.BeginWrite();
-  std::memset(bits, 0x22, size / 2);
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("surface-" + std::to_string(getpid()) + ".bmp");
   bool written = false;
+  size_t size = 0;
   {
-    CSleepHook finish(1000, [&] {
-      if (surface.GetWrites() % 2 == 0) return;
-      std::memset(bits + size / 2, 0x22, size - size / 2);
-      surface.EndWrite();
-    });
+    CDecodeUnderWay decode(surface);
+    size = decode.Size();
     written = CEngineConsole::WriteSurface(file.string(), "test");
   }
   ASSERT_TRUE(written);
@@ -151,7 +144,8 @@ TEST(EngineConsole, ADumpHoldsOneWholePictureNotADecodeUnderWay) {
   std::memcpy(&offset, bmp.data() + 10, sizeof(offset));
   ASSERT_EQ(bmp.size() - offset, size);
   size_t others = 0;
-  for (size_t i = 0; i < size; ++i) others += i % 4 != 3 && static_cast<BYTE>(bmp[offset + i]) != 0x22;
+  for (size_t i = 0; i < size; ++i)
+    others += i % 4 != 3 && static_cast<BYTE>(bmp[offset + i]) != CDecodeUnderWay::kPicture;
   EXPECT_EQ(others, 0u) << "bytes of the picture before, or of none";
   DibBmp::ResetForTests();
 }

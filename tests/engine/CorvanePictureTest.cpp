@@ -7,13 +7,12 @@
 #include "platform/gdi/GdiHooks.h"
 #include "platform/kernel/filesys.h"
 #include "platform/kernel/KernelHooks.h"
+#include "tests/engine/DecodeUnderWay.h"
 #include "tests/engine/TestJpeg.h"
-#include "tests/support/SleepHook.h"
 
 #include <gmock/gmock.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -391,11 +390,6 @@ TEST_F(CorvanePictureTest, PaintsTheSurfaceOntoAWindow) {
 TEST_F(CorvanePictureTest, APaintShowsOneWholePictureNotADecodeUnderWay) {
   DibBmp& surface = DibBmp::GetInstance();
   ASSERT_NE(surface.CreateDibBmp(64, 32), nullptr);
-  BYTE* bits = surface.GetBits();
-  const size_t size = static_cast<size_t>(surface.GetStride()) * surface.GetHeight();
-  std::memset(bits, 0x11, size);
-  surface.BeginWrite();
-  std::memset(bits, 0x22, size / 2);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = DefWindowProcW;
   wc.lpszClassName = u"WholePaintTestWnd";
@@ -404,11 +398,7 @@ TEST_F(CorvanePictureTest, APaintShowsOneWholePictureNotADecodeUnderWay) {
       CreateWindowExW(0, u"WholePaintTestWnd", u"", 0, 0, 0, 64, 32, nullptr, nullptr, nullptr, nullptr);
   HDC dc = GetWindowDC(hwnd);
   {
-    CSleepHook finish(1000, [&] {
-      if (surface.GetWrites() % 2 == 0) return;
-      std::memset(bits + size / 2, 0x22, size - size / 2);
-      surface.EndWrite();
-    });
+    CDecodeUnderWay decode(surface);
     EXPECT_NE(surface.PaintDibBmp(dc), 0);
   }
   ReleaseDC(hwnd, dc);
@@ -418,7 +408,8 @@ TEST_F(CorvanePictureTest, APaintShowsOneWholePictureNotADecodeUnderWay) {
   for (int y = 0; y < 32; ++y) {
     const BYTE* row = static_cast<const BYTE*>(bm.bmBits) + static_cast<size_t>(y) * bm.bmWidthBytes;
     for (int x = 0; x < 64; ++x)
-      others += row[4 * x] != 0x22 || row[4 * x + 1] != 0x22 || row[4 * x + 2] != 0x22;
+      others += row[4 * x] != CDecodeUnderWay::kPicture || row[4 * x + 1] != CDecodeUnderWay::kPicture ||
+                row[4 * x + 2] != CDecodeUnderWay::kPicture;
   }
   EXPECT_EQ(others, 0u) << "pixels of the picture before, or of none";
   DestroyWindow(hwnd);
