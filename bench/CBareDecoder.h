@@ -42,6 +42,7 @@ class CBareDecoder {
 
   // The last picture decoded: bottom-up BGRX rows of width * 4 bytes.
   const uint8_t* Bits() const { return m_Buffer.data(); }
+  size_t BitsSize() const { return m_Buffer.size(); }
 
   static const int kFlags;
 

@@ -23,6 +23,13 @@ bool CBareEvent::Wait(const std::atomic<bool>& stop) {
   return !stop.load();
 }
 
+bool CBareEvent::WaitFor(int ms) {
+  std::unique_lock<std::mutex> lock(m_Lock);
+  const bool set = m_Cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_bSet; });
+  m_bSet = false;
+  return set;
+}
+
 void CBareEvent::Wake() {
   std::lock_guard<std::mutex> lock(m_Lock);
   m_Cv.notify_all();

@@ -15,6 +15,8 @@ class CBareEvent {
   void Set();
   // Waits until set (and clears it) or the road stops; false when it stopped.
   bool Wait(const std::atomic<bool>& stop);
+  // Waits until set (and clears it) for ms at most; false when it was not set in time.
+  bool WaitFor(int ms);
   // Wakes every waiter to look at the stop flag.
   void Wake();
 

@@ -1,13 +1,19 @@
 #include "bench/CBareVideoHandOff.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <ctime>
+#include <thread>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 const size_t kHeaderSize = 24;
+// The first payload byte of a picture's last WRTE.
+const uint8_t kLastWrte = 0x4C;
+const uint8_t kFiller = 0x5A;
 const int kPollMs = 100;
 const int kRoundMs = 1000;
 
@@ -34,7 +40,7 @@ bool CBareVideoHandOff::Start(std::string* error) {
 }
 
 double CBareVideoHandOff::CpuUsPerRound(int rounds) {
-  std::vector<uint8_t> packet(kHeaderSize + m_nPayload, 0x5A);
+  std::vector<uint8_t> packet(kHeaderSize + m_nPayload, kFiller);
   uint8_t okay[kHeaderSize];
   for (int i = 0; i < rounds; ++i) {
     if (!bareroad::SendAll(m_nPhoneFd, packet.data(), packet.size())) return -1;
@@ -43,6 +49,37 @@ double CBareVideoHandOff::CpuUsPerRound(int rounds) {
   }
   Stop();
   return rounds > 0 ? static_cast<double>(m_nCpuNs.load()) / 1000.0 / rounds : -1;
+}
+
+void CBareVideoHandOff::PaintPictures(CBareDecoder* decoder, const std::vector<std::vector<uint8_t>>* jpegs) {
+  if (decoder == nullptr || jpegs == nullptr || jpegs->empty()) return;
+  m_pDecoder = decoder;
+  m_pJpegs = jpegs;
+  m_Window.assign(decoder->BitsSize(), 0);
+}
+
+std::vector<double> CBareVideoHandOff::PictureLatenciesUs(int writes, int pauseMs,
+                                                          const std::atomic<bool>& stop) {
+  std::vector<double> samples;
+  std::vector<uint8_t> packet(kHeaderSize + m_nPayload, kFiller);
+  uint8_t okay[kHeaderSize];
+  bool lost = m_pDecoder == nullptr || m_nPayload == 0 || writes < 1;
+  while (!stop && !lost) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    int64_t lastWrittenNs = 0;
+    for (int w = 0; w < writes && !lost; ++w) {
+      packet[kHeaderSize] = w + 1 == writes ? kLastWrte : kFiller;
+      lastWrittenNs = bareroad::NowNs();
+      pollfd p{m_nPhoneFd, POLLIN, 0};
+      lost = !bareroad::SendAll(m_nPhoneFd, packet.data(), packet.size()) || poll(&p, 1, kRoundMs) <= 0 ||
+             !bareroad::RecvAll(m_nPhoneFd, okay, sizeof(okay));
+    }
+    if (lost || !m_Painted.WaitFor(kRoundMs)) break;
+    samples.push_back(static_cast<double>(m_nDecodedNs.load(std::memory_order_acquire) - lastWrittenNs) /
+                      1000.0);
+  }
+  Stop();
+  return samples;
 }
 
 void CBareVideoHandOff::Stop() {
@@ -77,6 +114,7 @@ void CBareVideoHandOff::ReaderThread() {
     if (!bareroad::RecvAll(m_nUnitFd, in.data(), kHeaderSize) ||
         !bareroad::RecvAll(m_nUnitFd, in.data() + kHeaderSize, m_nPayload))
       break;
+    if (m_nPayload > 0 && in[kHeaderSize] == kLastWrte) m_nLastWrtes.fetch_add(1, std::memory_order_release);
     m_Video.Set();
     m_Write.Set();
   }
@@ -85,7 +123,16 @@ void CBareVideoHandOff::ReaderThread() {
 
 void CBareVideoHandOff::VideoThread() {
   const int64_t start = ThreadCpuNs();
+  uint64_t decoded = 0;
   while (m_Video.Wait(m_bStop)) {
+    if (m_pDecoder == nullptr) continue;
+    const uint64_t last = m_nLastWrtes.load(std::memory_order_acquire);
+    if (last == decoded) continue;
+    m_pDecoder->Decode((*m_pJpegs)[decoded % m_pJpegs->size()]);
+    decoded = last;
+    m_nDecodedNs.store(bareroad::NowNs(), std::memory_order_release);
+    std::memcpy(m_Window.data(), m_pDecoder->Bits(), m_Window.size());
+    m_Painted.Set();
   }
   CountThreadCpu(start);
 }

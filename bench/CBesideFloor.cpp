@@ -11,8 +11,8 @@
 namespace {
 
 // One round: this many decodes after a pause (a round of about a quarter of a second at 30
-// pictures a second), as many back to back after one that is not counted, and a batch of
-// hand-offs, which take a few milliseconds.
+// pictures a second), as many back to back after one that is not counted, as many again each with
+// its copy, and a batch of hand-offs, which take a few milliseconds.
 const size_t kPausedPerRound = 8;
 const size_t kBackToBackPerRound = 8;
 const int kHandOffsPerRound = 100;
@@ -44,7 +44,7 @@ CBesideFloor::Figures CBesideFloor::Stop() {
 }
 
 void CBesideFloor::Run() {
-  double pausedUs = 0, copyUs = 0, decodeUs = 0, handOffUs = 0;
+  double pausedUs = 0, copyUs = 0, decodeUs = 0, decodeCopyUs = 0, handOffUs = 0;
   size_t rounds = 0, handOffRounds = 0, next = 0;
   while (!m_bStop) {
     double roundPaused = 0, roundCopy = 0;
@@ -60,7 +60,13 @@ void CBesideFloor::Run() {
     m_Decoder.Decode(m_Jpegs[next % m_Jpegs.size()]);
     const double t0 = CBenchReport::ThreadCpuUs();
     for (size_t i = 0; i < kBackToBackPerRound; ++i) m_Decoder.Decode(m_Jpegs[next++ % m_Jpegs.size()]);
-    const double roundDecode = CBenchReport::ThreadCpuUs() - t0;
+    const double t1 = CBenchReport::ThreadCpuUs();
+    for (size_t i = 0; i < kBackToBackPerRound; ++i) {
+      m_Decoder.Decode(m_Jpegs[next++ % m_Jpegs.size()]);
+      std::memcpy(m_Window.data(), m_Decoder.Bits(), m_Window.size());
+    }
+    const double roundDecode = t1 - t0;
+    const double roundDecodeCopy = CBenchReport::ThreadCpuUs() - t1;
     CBareVideoHandOff handOff(m_nPayload);
     std::string error;
     const double roundHandOff = handOff.Start(&error) ? handOff.CpuUsPerRound(kHandOffsPerRound) : -1;
@@ -70,6 +76,7 @@ void CBesideFloor::Run() {
     pausedUs += roundPaused;
     copyUs += roundCopy;
     decodeUs += roundDecode;
+    decodeCopyUs += roundDecodeCopy;
     if (roundHandOff > 0) {
       handOffUs += roundHandOff;
       ++handOffRounds;
@@ -81,5 +88,6 @@ void CBesideFloor::Run() {
   m_Figures.m_dPausedDecodeUs = pausedUs / static_cast<double>(rounds * kPausedPerRound);
   m_Figures.m_dCopyUs = copyUs / static_cast<double>(rounds * kPausedPerRound);
   m_Figures.m_dDecodeUs = decodeUs / static_cast<double>(rounds * kBackToBackPerRound);
+  m_Figures.m_dDecodeCopyUs = decodeCopyUs / static_cast<double>(rounds * kBackToBackPerRound);
   if (handOffRounds > 0) m_Figures.m_dHandOffUs = handOffUs / static_cast<double>(handOffRounds);
 }

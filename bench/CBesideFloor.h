@@ -4,8 +4,9 @@
 // program divides by another machine than the one the program ran on; measured beside it, both see
 // the same. The thread goes round the floor's steps until stopped, each counted on thread clocks:
 // a pause as long as the phone's frame interval, then a decode and one copy of it onto a window
-// (as the video thread makes them), the same pictures decoded back to back, and a batch of bare
-// hand-offs of one WRTE each. It takes a small part of one CPU; the program has the others.
+// (as the video thread makes them), the same pictures decoded back to back, alone and each with its
+// copy (as the video thread makes them when pictures come faster than it decodes), and a batch of
+// bare hand-offs of one WRTE each. It takes a small part of one CPU; the program has the others.
 #pragma once
 
 #include "bench/CBareDecoder.h"
@@ -23,6 +24,7 @@ class CBesideFloor {
     double m_dPausedDecodeUs = -1;  // a decode after the pause
     double m_dCopyUs = -1;          // the copy onto the window right after it
     double m_dDecodeUs = -1;        // a decode back to back
+    double m_dDecodeCopyUs = -1;    // a decode and its copy, back to back
     double m_dHandOffUs = -1;       // one bare hand-off (the three threads)
     size_t m_nRounds = 0;
   };

@@ -4,6 +4,7 @@
 #include "phonesim/app/CAppProtocol.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -61,4 +62,33 @@ std::vector<CVideoStreams::Picture> CVideoStreams::Pictures(const std::vector<St
     }
   }
   return out;
+}
+
+CVideoStreams::Sample CVideoStreams::SampleFrom(const std::vector<Stream>& streams, int64_t fromUs) {
+  Sample sample;
+  const std::vector<Picture> pictures = Pictures(streams, fromUs);
+  for (const Picture& p : pictures) {
+    if (std::find(sample.m_Jpegs.begin(), sample.m_Jpegs.end(), p.m_Jpeg) == sample.m_Jpegs.end())
+      sample.m_Jpegs.push_back(p.m_Jpeg);
+  }
+  size_t bytes = 0;
+  const size_t writes = WritesBetween(streams, fromUs, INT64_MAX, &bytes);
+  if (writes > 0) sample.m_nPayload = bytes / writes;
+  if (!pictures.empty())
+    sample.m_dWritesPerPicture = static_cast<double>(writes) / static_cast<double>(pictures.size());
+  return sample;
+}
+
+size_t CVideoStreams::WritesBetween(const std::vector<Stream>& streams, int64_t fromUs, int64_t toUs,
+                                    size_t* bytes) {
+  size_t writes = 0;
+  if (bytes != nullptr) *bytes = 0;
+  for (const Stream& stream : streams) {
+    for (size_t i = 0; i < stream.m_SentAt.size(); ++i) {
+      if (stream.m_SentAt[i] < fromUs || stream.m_SentAt[i] > toUs) continue;
+      ++writes;
+      if (bytes != nullptr) *bytes += stream.m_Ends[i] - (i == 0 ? 0 : stream.m_Ends[i - 1]);
+    }
+  }
+  return writes;
 }

@@ -28,8 +28,21 @@ class CVideoStreams {
     std::vector<uint8_t> m_Jpeg;
   };
 
+  // What the floors measured beside the head unit take from the phone: its distinct pictures, the
+  // mean payload bytes of its WRTEs and their mean count a picture (0 when it sent none).
+  struct Sample {
+    std::vector<std::vector<uint8_t>> m_Jpegs;
+    size_t m_nPayload = 0;
+    double m_dWritesPerPicture = 0;
+  };
+
   static std::vector<Stream> Read(phonesim::CPhoneSim& phone);
   // The pictures whose last byte went out at or after fromUs (phone time), stream by stream in
   // the order they were sent.
   static std::vector<Picture> Pictures(const std::vector<Stream>& streams, int64_t fromUs);
+  // How many WRTEs went out from fromUs to toUs, both included, and their payload bytes in all.
+  static size_t WritesBetween(const std::vector<Stream>& streams, int64_t fromUs, int64_t toUs,
+                              size_t* bytes);
+  // From the pictures and WRTEs that went out at or after fromUs.
+  static Sample SampleFrom(const std::vector<Stream>& streams, int64_t fromUs);
 };

@@ -26,6 +26,7 @@
 #include "platform/kernel/kernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -128,17 +129,10 @@ std::string ByThread(const ThreadReadings& before, const ThreadReadings& after, 
 // The floor beside the program, on the phone's pictures so far and the mean bytes of its WRTEs;
 // none when the phone has sent no picture yet.
 std::unique_ptr<CBesideFloor> StartBesideFloor(const Screen& screen, phonesim::CPhoneSim& phone) {
-  const std::vector<CVideoStreams::Stream> streams = CVideoStreams::Read(phone);
-  std::vector<std::vector<uint8_t>> jpegs;
-  for (const CVideoStreams::Picture& p : CVideoStreams::Pictures(streams, 0)) jpegs.push_back(p.m_Jpeg);
-  double writes = 0, bytes = 0;
-  for (const CVideoStreams::Stream& stream : streams) {
-    writes += static_cast<double>(stream.m_Ends.size());
-    if (!stream.m_Ends.empty()) bytes += static_cast<double>(stream.m_Ends.back());
-  }
-  if (jpegs.empty() || writes == 0) return nullptr;
-  auto beside = std::make_unique<CBesideFloor>(screen.m_nWidth, screen.m_nHeight, std::move(jpegs),
-                                               static_cast<size_t>(bytes / writes), kPauseBeforeDecodeMs);
+  CVideoStreams::Sample sample = CVideoStreams::SampleFrom(CVideoStreams::Read(phone), 0);
+  if (sample.m_Jpegs.empty() || sample.m_nPayload == 0) return nullptr;
+  auto beside = std::make_unique<CBesideFloor>(screen.m_nWidth, screen.m_nHeight, std::move(sample.m_Jpegs),
+                                               sample.m_nPayload, kPauseBeforeDecodeMs);
   beside->Start();
   return beside;
 }
@@ -185,14 +179,9 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   const std::vector<CVideoStreams::Picture> sent =
       CVideoStreams::Pictures(streams, fromPhoneUs - kSentBeforeUs);
   // The phone's writes while counting: each is a wake-up of the link's threads and the video thread.
-  double writes = 0, bytes = 0;
-  for (const CVideoStreams::Stream& stream : streams) {
-    for (size_t i = 0; i < stream.m_SentAt.size(); ++i) {
-      if (stream.m_SentAt[i] < fromPhoneUs) continue;
-      ++writes;
-      bytes += static_cast<double>(stream.m_Ends[i] - (i == 0 ? 0 : stream.m_Ends[i - 1]));
-    }
-  }
+  size_t bytes = 0;
+  const double writes =
+      static_cast<double>(CVideoStreams::WritesBetween(streams, fromPhoneUs, INT64_MAX, &bytes));
   program.Stop();
 
   std::vector<int64_t> lastByte;
@@ -263,7 +252,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   }
   // The same floor after the program: it is gone, so the bare steps have the machine to themselves.
   const double warmCopyCpuUs = SurfaceCopyCpuUs(screen.m_nWidth, screen.m_nHeight);
-  CBareVideoHandOff handOff(writes > 0 ? static_cast<size_t>(bytes / writes) : 0);
+  CBareVideoHandOff handOff(writes > 0 ? static_cast<size_t>(static_cast<double>(bytes) / writes) : 0);
   double handOffCpuUs = -1;
   if (handOff.Start(&error)) handOffCpuUs = handOff.CpuUsPerRound(kHandOffRounds);
   if (pausedCpuUs > 0 && handOffCpuUs > 0) {

@@ -7,9 +7,12 @@
 //       the phone app has parsed it); (d') its median over the bare touch road (CBareTouchRoad),
 //       one pass of which runs after every touch.
 //   (b) last byte of a picture sent by phonesim (the WRTE carrying the picture's end) until the
-//       surface shows it (draw callback), against a bare decode of the very same JPEGs (b').
+//       surface shows it (draw callback), against a bare decode of the very same JPEGs (b'), and
+//       against the bare picture road run beside the stack in the same seconds: the design's own
+//       hand-offs of the picture's WRTEs, then its decode (and copy onto a window).
 //   (c) pictures per second reaching the surface with the phone unthrottled and pre-encoding;
-//       (c') over the bare single-thread decode rate of the very same JPEGs.
+//       (c') over the bare single-thread decode rate of the very same JPEGs, and over the rate of
+//       a decode and its copy back to back measured beside the stack in the same seconds.
 //   (e') allocations per picture of the stack's steady state at 30 pictures a second: the link's
 //       USB reader with the ring, the video receive thread with its read steps and decodes, and
 //       the draw callback; libturbojpeg's own mallocs, counted on a bare decode of the same
@@ -17,6 +20,8 @@
 #include "bench/CAllocCounter.h"
 #include "bench/CBareDecoder.h"
 #include "bench/CBareTouchRoad.h"
+#include "bench/CBareVideoHandOff.h"
+#include "bench/CBesideFloor.h"
 #include "bench/CBenchReport.h"
 #include "bench/CBenchStack.h"
 #include "bench/CVideoStreams.h"
@@ -27,10 +32,13 @@
 #include "platform/user/user.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 const int kWidth = 800;
@@ -207,13 +215,10 @@ void WriteTurnaround(const std::vector<CVideoStreams::Stream>& logs, int64_t fro
                      size_t* count, double* meanBytes, double* medianUs) {
   std::vector<double> turnaround;
   size_t bytes = 0;
-  *count = 0;
+  *count = CVideoStreams::WritesBetween(logs, fromUs, toUs, &bytes);
   for (const CVideoStreams::Stream& log : logs) {
-    for (size_t i = 0; i < log.m_SentAt.size(); ++i) {
-      if (log.m_SentAt[i] < fromUs || log.m_SentAt[i] > toUs) continue;
-      ++*count;
-      bytes += log.m_Ends[i] - (i == 0 ? 0 : log.m_Ends[i - 1]);
-      if (i < log.m_OkayAt.size())
+    for (size_t i = 0; i < log.m_SentAt.size() && i < log.m_OkayAt.size(); ++i) {
+      if (log.m_SentAt[i] >= fromUs && log.m_SentAt[i] <= toUs)
         turnaround.push_back(static_cast<double>(log.m_OkayAt[i] - log.m_SentAt[i]));
     }
   }
@@ -274,9 +279,53 @@ void AllocationsPerPicture(const AllocSnapshot& a, double pictures, double libPe
                            a.m_fNews[CBenchStack::kAllocBelowRead] / pictures));
 }
 
+// The bare picture road on threads of its own beside the stack, at the phone's frame rate, on the
+// pictures and WRTE sizes the phone sent.
+class CBesidePictureRoad {
+ public:
+  explicit CBesidePictureRoad(CVideoStreams::Sample sample)
+      : m_Decoder(kWidth, kHeight),
+        m_Jpegs(std::move(sample.m_Jpegs)),
+        m_nWrites(static_cast<int>(std::lround(sample.m_dWritesPerPicture))),
+        m_Road(sample.m_nPayload) {}
+  ~CBesidePictureRoad() { Stop(); }
+
+  bool Start(std::string* error) {
+    if (m_Jpegs.empty() || m_nWrites < 1) {
+      *error = "the phone sent no picture to take the road's pictures from";
+      return false;
+    }
+    m_Road.PaintPictures(&m_Decoder, &m_Jpegs);
+    if (!m_Road.Start(error)) return false;
+    m_Thread = std::thread(
+        [this] { m_Latencies = m_Road.PictureLatenciesUs(m_nWrites, kPauseBeforeDecodeMs, m_bStop); });
+    return true;
+  }
+  // Microseconds from each picture's last WRTE written to its decode done.
+  std::vector<double> Stop() {
+    m_bStop = true;
+    if (m_Thread.joinable()) m_Thread.join();
+    return m_Latencies;
+  }
+  int Writes() const { return m_nWrites; }
+
+ private:
+  CBareDecoder m_Decoder;
+  std::vector<std::vector<uint8_t>> m_Jpegs;
+  int m_nWrites;
+  CBareVideoHandOff m_Road;
+  std::atomic<bool> m_bStop{false};
+  std::thread m_Thread;
+  std::vector<double> m_Latencies;
+};
+
 void PictureLatency(CBenchStack& stack, const Settings& s) {
   std::printf("(b) last byte sent by phonesim to surface updated, %d pictures a second for %d s\n", s.m_nFps,
               s.m_nLatencySeconds);
+  // The bare road takes the pictures the phone sent while the touches were measured.
+  CBesidePictureRoad road(CVideoStreams::SampleFrom(CVideoStreams::Read(stack.Phone()), 0));
+  std::string roadError;
+  const bool roadStarted = road.Start(&roadError);
   const int64_t fromPhoneUs = stack.Phone().Record().NowUs();
   stack.ClearShown();
   CAllocCounter::Start();
@@ -284,6 +333,7 @@ void PictureLatency(CBenchStack& stack, const Settings& s) {
   CAllocCounter::Stop();
   const AllocSnapshot allocs = AllocSnapshot::Take();
   const std::vector<CBenchStack::Shown> shown = stack.ShownPictures();
+  const std::vector<double> floor = road.Stop();
   Sleep(300);
   const std::map<uint32_t, CVideoStreams::Picture> sent =
       SentPictures(CVideoStreams::Read(stack.Phone()), fromPhoneUs - 1000000);
@@ -309,6 +359,18 @@ void PictureLatency(CBenchStack& stack, const Settings& s) {
   CBenchReport::Result("b", "median-minus-bare-decode", median - decode, "us", "<=500");
   CBenchReport::Result("b'", "last-byte-to-surface-median-minus-bare-decode", median - decode, "us", "<=200");
   CBenchReport::Result("b'", "median-minus-bare-decode-after-30ms-asleep", median - paused, "us", "");
+  if (!floor.empty()) {
+    const double floorMedian = CBenchReport::Median(floor);
+    CBenchReport::Result("b'", "median-minus-bare-picture-road-beside", median - floorMedian, "us", "");
+    CBenchReport::Note(CBenchReport::Format(
+        "the bare picture road beside the stack (%.0f pictures of %.0f WRTEs, %.0f ms asleep before each): "
+        "last WRTE written -> decoded (then copied onto a window), median %.0f us, p99 %.0f us",
+        static_cast<double>(floor.size()), road.Writes(), static_cast<double>(kPauseBeforeDecodeMs),
+        floorMedian, CBenchReport::Percentile(floor, 0.99)));
+  } else {
+    CBenchReport::Note("the bare picture road could not run beside the stack: " +
+                       (roadStarted ? std::string("no picture came back") : roadError));
+  }
   CBenchReport::Note(CBenchReport::Format(
       "%.0f pictures shown, %.0f matched to the phone's; bare decode of the same JPEGs %.0f us "
       "(median, back to back), %.0f us (median, each after %.0f ms asleep)",
@@ -354,7 +416,12 @@ void PictureRate(CBenchStack& stack, const Settings& s) {
   phonesim::CPhoneApp& app = stack.Phone().App();
   app.SetPreEncode(32);
   app.SetUnthrottled(true);
+  const int64_t warmPhoneUs = stack.Phone().Record().NowUs();
   Sleep(1000);
+  // The floor beside the stack takes the pictures of that second.
+  CVideoStreams::Sample sample = CVideoStreams::SampleFrom(CVideoStreams::Read(stack.Phone()), warmPhoneUs);
+  CBesideFloor beside(kWidth, kHeight, std::move(sample.m_Jpegs), sample.m_nPayload, kPauseBeforeDecodeMs);
+  beside.Start();
   const size_t sent0 = app.Pictures().size();
   const uint64_t shown0 = stack.ShownCount();
   const int64_t fromPhoneUs = stack.Phone().Record().NowUs();
@@ -362,6 +429,7 @@ void PictureRate(CBenchStack& stack, const Settings& s) {
   CAllocCounter::Start();
   Sleep(static_cast<DWORD>(s.m_nRateSeconds * 1000));
   CAllocCounter::Stop();
+  const CBesideFloor::Figures floor = beside.Stop();
   const AllocSnapshot allocs = AllocSnapshot::Take();
   const double seconds = CBenchReport::NowSeconds() - t0;
   const double shown = static_cast<double>(stack.ShownCount() - shown0);
@@ -379,6 +447,15 @@ void PictureRate(CBenchStack& stack, const Settings& s) {
   if (bareRate > 0) {
     CBenchReport::Result("c'", "pictures-per-second-shown/bare-decode-rate", shown / seconds / bareRate,
                          "ratio", ">=0.85");
+  }
+  if (floor.m_nRounds > 0 && floor.m_dDecodeCopyUs > 0) {
+    CBenchReport::Result("c'", "pictures-per-second-shown/decode-and-copy-rate-beside",
+                         shown / seconds * floor.m_dDecodeCopyUs / 1e6, "ratio", "");
+    CBenchReport::Note(CBenchReport::Format(
+        "beside the stack (%.0f rounds): a decode back to back %.0f us of CPU, with its copy onto a window "
+        "%.0f us, %.0f pictures/s",
+        static_cast<double>(floor.m_nRounds), floor.m_dDecodeUs, floor.m_dDecodeCopyUs,
+        1e6 / floor.m_dDecodeCopyUs));
   }
   CBenchReport::Note(CBenchReport::Format(
       "%.0f sent, %.0f shown in %.2f s; bare single-thread decode of the %.0f distinct JPEGs sent: "
