@@ -263,10 +263,12 @@ TEST_F(KernelRace, HandlesStayUniqueAndStaleOnesAreRefusedPastTheTablesSize) {
 }
 
 // A clock held, moved on and let go by one thread while others read it: no reader ever sees it
-// go back. The readers read a fixed number of times; the mover goes round until they are done.
+// go back. The readers read a fixed number of times and, however late the mover starts, on until
+// it has gone round a fixed number of times; the mover goes round until they are done.
 TEST_F(KernelRace, TheTickNeverGoesBackWhileTheClockIsHeldAndLetGo) {
   constexpr int kReaders = 3;
   constexpr int kReads = 20000;
+  constexpr int kRounds = 1000;
   std::atomic<int> readersDone{0};
   std::atomic<int> backwards{0};
   std::atomic<int> rounds{0};
@@ -281,7 +283,7 @@ TEST_F(KernelRace, TheTickNeverGoesBackWhileTheClockIsHeldAndLetGo) {
       return;
     }
     DWORD last = GetTickCount();
-    for (int read = 0; read < kReads; ++read) {
+    for (int read = 0; read < kReads || rounds.load() < kRounds; ++read) {
       const DWORD now = GetTickCount();
       if (now - last >= 0x80000000u) ++backwards;
       last = now;
@@ -289,7 +291,7 @@ TEST_F(KernelRace, TheTickNeverGoesBackWhileTheClockIsHeldAndLetGo) {
     ++readersDone;
   });
   EXPECT_EQ(backwards.load(), 0);
-  EXPECT_GT(rounds.load(), 0);
+  EXPECT_GE(rounds.load(), kRounds);
 }
 
 }  // namespace
