@@ -1,9 +1,11 @@
 #include "bench/CBareVideoHandOff.h"
 
+#include "bench/CBenchReport.h"
+
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
-#include <ctime>
 #include <thread>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,11 +19,6 @@ const uint8_t kFiller = 0x5A;
 const int kPollMs = 100;
 const int kRoundMs = 1000;
 
-int64_t ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 }  // namespace
 
 CBareVideoHandOff::CBareVideoHandOff(size_t payload) : m_nPayload(payload) {}
@@ -98,12 +95,12 @@ void CBareVideoHandOff::Stop() {
   }
 }
 
-void CBareVideoHandOff::CountThreadCpu(int64_t startNs) {
-  m_nCpuNs += ThreadCpuNs() - startNs;
+void CBareVideoHandOff::CountThreadCpu(double startUs) {
+  m_nCpuNs += std::llround((CBenchReport::ThreadCpuUs() - startUs) * 1000.0);
 }
 
 void CBareVideoHandOff::ReaderThread() {
-  const int64_t start = ThreadCpuNs();
+  const double start = CBenchReport::ThreadCpuUs();
   std::vector<uint8_t> in(kHeaderSize + m_nPayload);
   while (!m_bStop) {
     pollfd p{m_nUnitFd, POLLIN, 0};
@@ -122,7 +119,7 @@ void CBareVideoHandOff::ReaderThread() {
 }
 
 void CBareVideoHandOff::VideoThread() {
-  const int64_t start = ThreadCpuNs();
+  const double start = CBenchReport::ThreadCpuUs();
   uint64_t decoded = 0;
   while (m_Video.Wait(m_bStop)) {
     if (m_pDecoder == nullptr) continue;
@@ -138,7 +135,7 @@ void CBareVideoHandOff::VideoThread() {
 }
 
 void CBareVideoHandOff::WriterThread() {
-  const int64_t start = ThreadCpuNs();
+  const double start = CBenchReport::ThreadCpuUs();
   const std::vector<uint8_t> okay(kHeaderSize, 0x4F);
   while (m_Write.Wait(m_bStop)) {
     if (!bareroad::SendAll(m_nUnitFd, okay.data(), okay.size())) break;

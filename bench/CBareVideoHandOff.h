@@ -50,7 +50,7 @@ class CBareVideoHandOff {
   void WriterThread();
   void Stop();
   // Adds the calling thread's CPU time since it started to the total.
-  void CountThreadCpu(int64_t startNs);
+  void CountThreadCpu(double startUs);
 
   size_t m_nPayload;
   int m_nPhoneFd = -1;

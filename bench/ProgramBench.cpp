@@ -180,8 +180,8 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
       CVideoStreams::Pictures(streams, fromPhoneUs - kSentBeforeUs);
   // The phone's writes while counting: each is a wake-up of the link's threads and the video thread.
   size_t bytes = 0;
-  const double writes =
-      static_cast<double>(CVideoStreams::WritesBetween(streams, fromPhoneUs, INT64_MAX, &bytes));
+  const size_t writeCount = CVideoStreams::WritesBetween(streams, fromPhoneUs, INT64_MAX, &bytes);
+  const double writes = static_cast<double>(writeCount);
   program.Stop();
 
   std::vector<int64_t> lastByte;
@@ -252,7 +252,7 @@ void MeasureScreen(const Screen& screen, const Settings& s) {
   }
   // The same floor after the program: it is gone, so the bare steps have the machine to themselves.
   const double warmCopyCpuUs = SurfaceCopyCpuUs(screen.m_nWidth, screen.m_nHeight);
-  CBareVideoHandOff handOff(writes > 0 ? static_cast<size_t>(static_cast<double>(bytes) / writes) : 0);
+  CBareVideoHandOff handOff(writeCount > 0 ? bytes / writeCount : 0);
   double handOffCpuUs = -1;
   if (handOff.Start(&error)) handOffCpuUs = handOff.CpuUsPerRound(kHandOffRounds);
   if (pausedCpuUs > 0 && handOffCpuUs > 0) {
